@@ -1,0 +1,13 @@
+#pragma once
+// The order both writers put events in: by start, equal starts in list order.
+
+#include <cstdint>
+#include <vector>
+
+#include "state/records.h"
+
+namespace qelvo::subtitle::detail {
+
+std::vector<const state::SubtitleEvent*> byStart(const std::vector<state::SubtitleEvent>& events);
+
+}  // namespace qelvo::subtitle::detail

@@ -1,0 +1,16 @@
+#pragma once
+// SubRip: the lenient reader (never fails, skips what it cannot use) and the
+// writer (numbered cues sorted by start, LF line ends, no byte-order mark).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/records.h"
+
+namespace qelvo::subtitle {
+
+std::vector<state::SubtitleEvent> parseSrt(std::string_view text);
+std::string writeSrt(const std::vector<state::SubtitleEvent>& events);
+
+}  // namespace qelvo::subtitle
