@@ -91,18 +91,20 @@ void assignText(std::string& out, std::string_view text) {
 
 void readDialogue(std::string_view fields, const Columns& cols, std::vector<state::SubtitleEvent>& events) {
     std::string_view layer, start, end, style, text;
+    std::size_t last = 0;
+    for (std::size_t c : {cols.layer, cols.start, cols.end, cols.style, cols.text})
+        if (c != Columns::none && c > last) last = c;
     forEachField(fields, [&](std::size_t i, std::string_view f, std::size_t offset) {
         if (i == cols.layer) layer = trim(f);
         if (i == cols.start) start = trim(f);
         if (i == cols.end) end = trim(f);
         if (i == cols.style) style = trim(f);
-        if (i == cols.text) {
-            // The text runs to the end of the line, commas included.
-            text = fields.substr(offset);
-            return false;
+        if (i == cols.text) text = fields.substr(offset);  // to the end of the line, commas included
+        if (cols.text == Columns::none) {
+            text = f;  // the last field, once all are seen
+            return true;
         }
-        if (cols.text == Columns::none) text = f;
-        return true;
+        return i < last;
     });
     auto& e = events.emplace_back();
     e.id = state::newId("a");
