@@ -1,0 +1,160 @@
+#include "cipher.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+namespace qelvo::state {
+
+namespace {
+
+constexpr int ivSize = 12;
+constexpr int tagSize = 16;
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+CipherContext newContext() { return {EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free}; }
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+auto bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+auto bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+
+}  // namespace
+
+std::optional<DeviceKey> makeDeviceKey() {
+    DeviceKey key;
+    if (RAND_bytes(key.data(), key.size()) != 1) return std::nullopt;
+    return key;
+}
+
+std::string deviceKeyText(const DeviceKey& key) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(64);
+    for (unsigned char b : key) {
+        text.push_back(digits[b >> 4]);
+        text.push_back(digits[b & 15]);
+    }
+    return text;
+}
+
+std::optional<DeviceKey> parseDeviceKey(std::string_view text) {
+    auto first = text.find_first_not_of(" \t\r\n");
+    auto last = text.find_last_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, last - first + 1);
+    if (text.size() != 64) return std::nullopt;
+    DeviceKey key;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        int hi = hexValue(text[2 * i]);
+        int lo = hexValue(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) {
+            wipeKey(key);
+            return std::nullopt;
+        }
+        key[i] = static_cast<unsigned char>(hi * 16 + lo);
+    }
+    return key;
+}
+
+void wipeKey(DeviceKey& key) { OPENSSL_cleanse(key.data(), key.size()); }
+
+void wipeText(std::string& text) {
+    OPENSSL_cleanse(text.data(), text.size());
+    text.clear();
+}
+
+std::optional<std::string> seal(std::string_view plain, const DeviceKey& key) {
+    std::string out(ivSize + plain.size() + tagSize, '\0');
+    unsigned char* iv = bytes(out);
+    if (RAND_bytes(iv, ivSize) != 1) return std::nullopt;
+    CipherContext ctx = newContext();
+    int len = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, ivSize, nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), iv + ivSize, &len, bytes(plain),
+                          static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), iv + ivSize + len, &len) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize,
+                            iv + ivSize + plain.size()) != 1) {
+        return std::nullopt;
+    }
+    return toBase64(out);
+}
+
+std::optional<std::string> open(std::string_view sealedText, const DeviceKey& key) {
+    auto raw = fromBase64(sealedText);
+    if (!raw || raw->size() < ivSize + tagSize) return std::nullopt;
+    std::string& data = *raw;
+    const std::size_t cipherSize = data.size() - ivSize - tagSize;
+    unsigned char* iv = bytes(data);
+    std::string plain(cipherSize, '\0');
+    CipherContext ctx = newContext();
+    int len = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, ivSize, nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), bytes(plain), &len, iv + ivSize,
+                          static_cast<int>(cipherSize)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize,
+                            iv + ivSize + cipherSize) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + len, &len) != 1) {
+        return std::nullopt;
+    }
+    return plain;
+}
+
+std::string toBase64(std::string_view in) {
+    std::string out(4 * ((in.size() + 2) / 3), '\0');
+    int n = EVP_EncodeBlock(bytes(out), bytes(in), static_cast<int>(in.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::optional<std::string> fromBase64(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int v[4];
+        int padding = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            if (c == '=' && last && k >= 2) {
+                v[k] = 0;
+                ++padding;
+                continue;
+            }
+            // Padding may only end the text; a digit after "=" is not Base64.
+            if (padding > 0) return std::nullopt;
+            v[k] = base64Value(c);
+            if (v[k] < 0) return std::nullopt;
+        }
+        const unsigned triple = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        out.push_back(static_cast<char>(triple >> 16));
+        if (padding < 2) out.push_back(static_cast<char>((triple >> 8) & 0xff));
+        if (padding < 1) out.push_back(static_cast<char>(triple & 0xff));
+    }
+    return out;
+}
+
+}  // namespace qelvo::state

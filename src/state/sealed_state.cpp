@@ -1,0 +1,23 @@
+#include "sealed_state.h"
+
+namespace qelvo::state {
+
+std::string stateText(const Json& state) {
+    return state.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string stateText(const AppState& state) { return stateText(toJson(state)); }
+
+std::optional<std::string> sealState(const AppState& state, const DeviceKey& key) {
+    return seal(stateText(state), key);
+}
+
+std::optional<Json> openState(std::string_view sealed, const DeviceKey& key) {
+    auto plain = open(sealed, key);
+    if (!plain) return std::nullopt;
+    Json parsed = Json::parse(*plain, nullptr, /*allow_exceptions=*/false);
+    if (!parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
+}  // namespace qelvo::state

@@ -1,0 +1,27 @@
+#pragma once
+// The whole state as stored: its JSON text, sealed under the device key.
+
+#include "cipher.h"
+#include "json.h"
+#include "records.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qelvo::state {
+
+inline constexpr const char* stateKey = "qelvo.state.v1";
+
+// The UTF-8 JSON text of the state. Invalid UTF-8 in a text (a broken file
+// imported as is) is written as U+FFFD rather than failing the save.
+std::string stateText(const AppState& state);
+std::string stateText(const Json& state);
+
+// Nothing only if the cipher failed.
+std::optional<std::string> sealState(const AppState& state, const DeviceKey& key);
+// The stored JSON object; nothing when the text cannot be opened with `key`,
+// is not UTF-8 JSON, or is JSON but not an object.
+std::optional<Json> openState(std::string_view sealed, const DeviceKey& key);
+
+}  // namespace qelvo::state
