@@ -1,0 +1,49 @@
+// qelvo-server: runs until SIGTERM or SIGINT, then finishes the requests in
+// progress and exits.
+#include "server.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    using namespace qelvo::server;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = parseCommandLine(args, [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    });
+    if (auto* exit = std::get_if<CommandLineExit>(&parsed)) {
+        (exit->status == 0 ? std::cout : std::cerr) << exit->text;
+        return exit->status;
+    }
+    const auto& config = std::get<ServerConfig>(parsed);
+
+    // Blocked before any thread starts, so that every thread inherits the mask
+    // and the signals wait for sigwait below.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<RunningServer> server;
+    try {
+        server = startServer(config);
+    } catch (const std::exception& e) {
+        std::cerr << "qelvo-server: " << e.what() << '\n';
+        return 1;
+    }
+    std::cerr << "qelvo-server " QELVO_VERSION " listening on " << (server->tls() ? "https" : "http") << "://"
+              << (config.host.find(':') != std::string::npos ? "[" + config.host + "]" : config.host) << ':'
+              << server->port() << "/api (" << (config.postgres.empty() ? "SQLite" : "PostgreSQL") << ")"
+              << std::endl;
+
+    int received = 0;
+    sigwait(&signals, &received);
+    std::cerr << "qelvo-server: stopping" << std::endl;
+    server->stop();
+    return 0;
+}

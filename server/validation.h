@@ -1,0 +1,35 @@
+#pragma once
+// Rules for the texts that clients send: account names, passwords, display
+// names and group names. Every text is checked as UTF-8; invalid UTF-8 and
+// control characters are refused.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qelvo::server {
+
+// Removes leading and trailing white space, Unicode spaces included (as the
+// client's trim does).
+std::string trimText(std::string_view text);
+
+// Number of code points, or nothing when `text` is not valid UTF-8.
+std::optional<size_t> codePointCount(std::string_view text);
+
+// 2 to 24 characters, each an ASCII letter, digit, underscore or a CJK
+// ideograph U+4E00..U+9FA5. `name` must already be trimmed.
+bool isValidUsername(std::string_view name);
+
+// At least 6 and at most 256 characters; spaces count.
+bool isValidPassword(std::string_view password);
+
+// Valid UTF-8 of at most `maxChars` characters without control characters.
+bool isPlainText(std::string_view text, size_t maxChars);
+
+inline constexpr size_t maxGroupNameChars = 40;
+inline constexpr size_t maxDisplayNameChars = 24;
+
+// The key under which names are unique: trimmed, ASCII letters folded to lower case.
+std::string nameKey(std::string_view name);
+
+}  // namespace qelvo::server
