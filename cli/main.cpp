@@ -1,0 +1,61 @@
+// qelvo-cli: subtitle batch work without a window.
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include "command.h"
+
+namespace qelvo::cli {
+namespace {
+
+// One row per subcommand.
+constexpr Command commands[] = {
+    {"parse", "parse FILE", parseCommand},
+    {"convert", "convert --to srt|ass [--bom] FILE", convertCommand},
+    {"shift", "shift MS FILE", shiftCommand},
+    {"scale", "scale FACTOR [--anchor MS] FILE", scaleCommand},
+    {"check", "check FILE", checkCommand},
+};
+
+void printUsage(std::ostream& out) {
+    out << "usage: qelvo-cli COMMAND ARGS...\n\n";
+    for (const auto& c : commands) out << "  qelvo-cli " << c.usage << "\n";
+    out << "\nFILE may be - for standard input. Subtitle files are read as UTF-8, or as\n"
+           "GB18030 when they are not valid UTF-8.\n";
+}
+
+int run(int argc, char** argv) {
+    Args args(argv + 1, argv + argc);
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            printUsage(std::cout);
+            return 0;
+        }
+    }
+    if (args.empty()) throw UsageError("no command given");
+    for (const auto& c : commands) {
+        if (c.name == args.front()) return c.run(Args(args.begin() + 1, args.end()));
+    }
+    throw UsageError("unknown command: " + args.front());
+}
+
+}  // namespace
+}  // namespace qelvo::cli
+
+int main(int argc, char** argv) {
+    using namespace qelvo::cli;
+    try {
+        return run(argc, argv);
+    } catch (const UsageError& e) {
+        std::cerr << "qelvo-cli: " << e.what() << "\n\n";
+        printUsage(std::cerr);
+        return 2;
+    } catch (const InputError& e) {
+        std::cerr << "qelvo-cli: " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "qelvo-cli: " << e.what() << "\n";
+        return 1;
+    }
+}

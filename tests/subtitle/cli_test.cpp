@@ -1,0 +1,141 @@
+// Runs the real qelvo-cli on small files and checks exit statuses and output.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string fixture(const char* name) { return std::string(QELVO_FIXTURES) + "/" + name; }
+
+class Cli : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("qelvo-cli-test-" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // args are passed through the shell; the tests use only plain words.
+    Result run(const std::string& args, const std::string& stdinFile = "/dev/null") {
+        std::string cmd = std::string(QELVO_CLI) + " " + args + " <" + stdinFile + " >" + (dir / "out").string() +
+                          " 2>" + (dir / "err").string();
+        int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
+    }
+};
+
+TEST_F(Cli, ParsePrintsTheDocument) {
+    auto r = run("parse " + fixture("one.ass"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto doc = json::parse(r.out);
+    EXPECT_EQ(doc["name"], "one.ass");
+    EXPECT_EQ(doc["format"], "ass");
+    EXPECT_FALSE(doc.contains("teamId"));
+    ASSERT_EQ(doc["styles"].size(), 1u);
+    EXPECT_EQ(doc["styles"][0]["alignment"], 8);
+    ASSERT_EQ(doc["events"].size(), 1u);
+    EXPECT_EQ(doc["events"][0]["start"], 1000);
+    EXPECT_EQ(doc["events"][0]["layer"], 1);
+    EXPECT_EQ(doc["events"][0]["text"], "Hello, world\nagain");
+}
+
+TEST_F(Cli, StandardInputAndGbk) {
+    auto r = run("parse -", fixture("gbk.srt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto doc = json::parse(r.out);
+    EXPECT_EQ(doc["name"], "stdin.srt");
+    ASSERT_EQ(doc["events"].size(), 1u);
+    EXPECT_EQ(doc["events"][0]["text"], "你好，世界");
+    EXPECT_FALSE(doc["events"][0].contains("style"));
+}
+
+TEST_F(Cli, CheckListsEventsInStartOrder) {
+    auto r = run("check " + fixture("two.srt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto rows = json::parse(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["start"], 1000);
+    EXPECT_DOUBLE_EQ(rows[0]["cps"].get<double>(), 20);
+    EXPECT_EQ(rows[0]["flagged"], true);
+    EXPECT_EQ(rows[1]["end"], 6000);
+    EXPECT_EQ(rows[1]["longLine"], false);
+    EXPECT_EQ(rows[1]["flagged"], false);
+}
+
+TEST_F(Cli, ConvertShiftScale) {
+    auto ass = run("convert --to ass --bom " + fixture("two.srt"));
+    ASSERT_EQ(ass.status, 0) << ass.err;
+    EXPECT_TRUE(ass.out.starts_with("\xEF\xBB\xBF[Script Info]\nTitle: two.srt\n"));
+    EXPECT_NE(ass.out.find("\nStyle: Default,Microsoft YaHei,48,"), std::string::npos);
+    auto srt = run("convert --to srt " + fixture("one.ass"));
+    EXPECT_EQ(srt.out, "1\n00:00:01,000 --> 00:00:02,500\nHello, world\nagain\n");
+    auto shifted = run("shift -1500 " + fixture("one.ass"));
+    EXPECT_NE(shifted.out.find("Dialogue: 1,00:00:00.00,00:00:01.00,Main,"), std::string::npos) << shifted.out;
+    auto scaled = run("scale 2 --anchor 1000 " + fixture("two.srt"));
+    EXPECT_EQ(scaled.out.substr(0, 32), "1\n00:00:01,000 --> 00:00:02,000\n");
+}
+
+TEST_F(Cli, ExitStatuses) {
+    struct Case { std::string args; int status; std::string errHas; };
+    const Case cases[] = {
+        {"--help", 0, ""},
+        {"", 2, "usage:"},
+        {"frobnicate x", 2, "usage:"},
+        {"parse", 2, "usage:"},
+        {"parse a b", 2, "usage:"},
+        {"convert --to vtt x", 2, "usage:"},
+        {"convert x", 2, "usage:"},
+        {"shift soon x", 2, "usage:"},
+        {"scale 2 --anchor", 2, "usage:"},
+        {"parse --verbose x", 2, "usage:"},
+        {"parse /nonexistent/file.srt", 1, "/nonexistent/file.srt"},
+        {"check " + fs::temp_directory_path().string(), 1, fs::temp_directory_path().string()},
+    };
+    for (const auto& c : cases) {
+        auto r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+TEST_F(Cli, RandomBytesNeverFail) {
+    std::mt19937 rng(20261215);
+    const std::string pieces[] = {"-->", "\n", "\r\n", "[Events]\n", "Format: Text,Start\n", "Dialogue: ",
+                                  ",", ":", "0", "1", "\xEF\xBB\xBF", "\xC4", "\xFF", "{", "\\N", "[V4 Styles]\nStyle:"};
+    for (int round = 0; round < 4; ++round) {
+        std::string bytes;
+        for (int i = 0; i < 400; ++i)
+            bytes += rng() % 3 ? std::string(1, static_cast<char>(rng())) : pieces[rng() % std::size(pieces)];
+        std::ofstream(dir / "in", std::ios::binary) << bytes;
+        for (const char* cmd : {"parse", "check", "convert --to ass", "convert --to srt", "shift -100", "scale 1.5"}) {
+            auto r = run(std::string(cmd) + " " + (dir / "in").string());
+            EXPECT_EQ(r.status, 0) << cmd << ": " << r.err;
+            if (std::string(cmd) == "parse" || std::string(cmd) == "check") {
+                EXPECT_TRUE(json::accept(r.out)) << cmd;
+            }
+        }
+    }
+}
+
+}  // namespace
