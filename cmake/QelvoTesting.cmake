@@ -1,5 +1,6 @@
 # qelvo_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
 # One GoogleTest program per module; each test case becomes a CTest test.
+enable_testing()
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
