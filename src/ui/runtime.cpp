@@ -1,0 +1,107 @@
+#include "ui/runtime.h"
+
+#include <algorithm>
+
+namespace qelvo::ui {
+
+Runtime::Runtime(platform::Dispatcher& dispatcher, Transport& transport, Render render)
+    : dispatcher_(dispatcher), transport_(transport), render_(std::move(render)), alive_(std::make_shared<bool>(true)) {}
+
+Runtime::~Runtime() { *alive_ = false; }
+
+void Runtime::receive(std::string_view message) {
+    auto json = nlohmann::json::parse(message, nullptr, false);
+    if (json.is_discarded()) return;
+    if (!json.is_array()) json = nlohmann::json::array({json});
+    for (const auto& m : json) {
+        if (!m.is_object()) continue;
+        auto type = m.value("type", std::string());
+        if (type == "ready") {
+            session_ = m.value("session", std::string());
+            ready_ = true;
+            reset_ = true;
+            dirty_ = true;
+            batchNumber_ = 0;
+            tree_.clear();
+            queue_.clear();
+            lastSeq_.clear();
+            schedule();
+        } else if (type == "painted") {
+            if (painted_ && m.contains("batch") && m["batch"].is_number_unsigned())
+                painted_(m["batch"].get<std::uint64_t>());
+        } else if (auto event = parseEvent(m)) {
+            queue_.push_back(std::move(*event));
+            schedule();
+        }
+    }
+}
+
+void Runtime::invalidate() {
+    dirty_ = true;
+    schedule();
+}
+
+void Runtime::call(const std::string& ref, std::string method, nlohmann::json args) {
+    calls_.push_back({ref, std::move(method), std::move(args)});
+    schedule();
+}
+
+void Runtime::schedule() {
+    if (scheduled_) return;
+    scheduled_ = true;
+    dispatcher_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (auto a = alive.lock(); a && *a) flush();
+    });
+}
+
+void Runtime::handle(const Event& event, std::vector<ElementId>& inputTargets) {
+    const MountedNode* target = tree_.find(event.target);
+    // The element is gone: the event was meant for something no longer shown.
+    if (!target) return;
+    if (event.type == "input" || event.type == "change") {
+        auto& seq = lastSeq_[event.target];
+        seq = std::max(seq, event.seq);
+        inputTargets.push_back(event.target);
+    }
+    const Handler* handler = target->node->handler(event.type);
+    if (!handler) return;
+    // The tree is not touched until the next render, so the handler stays valid.
+    (*handler)(event);
+    dirty_ = true;
+}
+
+void Runtime::flush() {
+    scheduled_ = false;
+    if (!ready_) return;
+    std::vector<ElementId> inputTargets;
+    auto events = std::move(queue_);
+    queue_.clear();
+    for (const auto& e : events) handle(e, inputTargets);
+
+    PatchBatch batch;
+    batch.reset = reset_;
+    std::vector<ElementId> changed;
+    if (dirty_) {
+        dirty_ = false;
+        tree_.update(render_(), batch.ops, changed);
+    }
+    changed.insert(changed.end(), inputTargets.begin(), inputTargets.end());
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (ElementId id : changed) {
+        const MountedNode* m = tree_.find(id);
+        if (!m || !m->node->value) continue;
+        auto seq = lastSeq_.find(id);
+        batch.values.push_back({id, *m->node->value, seq == lastSeq_.end() ? 0 : seq->second});
+    }
+    for (auto& c : calls_)
+        if (ElementId id = tree_.findRef(c.ref)) batch.calls.push_back({id, std::move(c.method), std::move(c.args)});
+    calls_.clear();
+    std::erase_if(lastSeq_, [&](const auto& entry) { return !tree_.find(entry.first); });
+    reset_ = false;
+    if (batch.empty()) return;
+    batch.number = ++batchNumber_;
+    transport_.send(toJson(batch, session_));
+}
+
+}  // namespace qelvo::ui

@@ -1,0 +1,200 @@
+#include "page_model.h"
+#include "ui/mounted_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+using namespace qelvo::ui;
+using qelvo::ui::testing::PageModel;
+using qelvo::ui::testing::describe;
+
+namespace {
+
+// Diffs `next` into the tree and applies the result to the page model.
+std::vector<PatchOp> step(MountedTree& tree, PageModel& page, const NodePtr& next) {
+    PatchBatch batch;
+    std::vector<ElementId> changed;
+    tree.update(next, batch.ops, changed);
+    for (ElementId id : changed) batch.values.push_back({id, *tree.find(id)->node->value, 0});
+    page.apply(toJson(batch, "s"));
+    return batch.ops;
+}
+
+NodePtr list(const std::vector<std::string>& keys, const std::string& marker = "") {
+    Element ul = el("ul");
+    for (const auto& k : keys) ul.child(el("li").key(k).text(k + marker));
+    return ul;
+}
+
+ElementId childId(const MountedTree& tree, std::size_t i) { return tree.root()->children.at(i)->id; }
+
+int count(const std::vector<PatchOp>& ops, PatchOp::Kind kind) {
+    return static_cast<int>(std::count_if(ops.begin(), ops.end(), [&](const PatchOp& op) { return op.kind == kind; }));
+}
+
+}  // namespace
+
+TEST(MountedTree, KeyedChildrenKeepTheirIdsAndMoveMinimally) {
+    struct Case {
+        std::vector<std::string> from, to;
+        int inserts, moves, removes;
+    };
+    const Case cases[] = {
+        {{"a", "b", "c", "d"}, {"a", "b", "c", "d"}, 0, 0, 0},
+        {{"a", "b", "c", "d"}, {"d", "c", "b", "a"}, 0, 3, 0},
+        {{"a", "b", "c", "d"}, {"b", "c", "d", "a"}, 0, 1, 0},
+        {{"a", "b", "c", "d"}, {"a", "c", "b", "d"}, 0, 1, 0},
+        {{"a", "b", "c", "d"}, {"a", "x", "b", "c", "d"}, 1, 0, 0},
+        {{"a", "b", "c", "d"}, {"a", "c", "d"}, 0, 0, 1},
+        {{"a", "b", "c", "d"}, {"e", "d", "b", "f"}, 2, 1, 2},
+        {{}, {"a", "b"}, 2, 0, 0},
+        {{"a", "b"}, {}, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        MountedTree tree;
+        PageModel page;
+        step(tree, page, list(c.from));
+        std::map<std::string, ElementId> idOf;
+        for (std::size_t i = 0; i < c.from.size(); ++i) idOf[c.from[i]] = childId(tree, i);
+        auto ops = step(tree, page, list(c.to));
+        SCOPED_TRACE(describe(*list(c.to)));
+        EXPECT_EQ(page.dump(), describe(*list(c.to)));
+        EXPECT_EQ(count(ops, PatchOp::Kind::Insert), c.inserts);
+        EXPECT_EQ(count(ops, PatchOp::Kind::Move), c.moves);
+        EXPECT_EQ(count(ops, PatchOp::Kind::Remove), c.removes);
+        for (std::size_t i = 0; i < c.to.size(); ++i) {
+            if (idOf.count(c.to[i])) {
+                EXPECT_EQ(childId(tree, i), idOf[c.to[i]]) << c.to[i];
+            }
+        }
+    }
+}
+
+TEST(MountedTree, OneChangedRowOfALongListIsOneOperation) {
+    std::vector<NodePtr> rows;
+    for (int i = 0; i < 5000; ++i) rows.push_back(el("div").key("r" + std::to_string(i)).text("line"));
+    MountedTree tree;
+    PageModel page;
+    step(tree, page, el("div").children(rows));
+    rows[2500] = el("div").key("r2500").text("changed");
+    auto ops = step(tree, page, el("div").children(rows));
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].kind, PatchOp::Kind::SetText);
+    EXPECT_EQ(page.dump(), describe(*el("div").children(rows).build()));
+}
+
+TEST(MountedTree, UnchangedSubtreePointerIsSkippedAndRootTagChangeReplaces) {
+    NodePtr shared = el("p").attr("class", "x").text("same");
+    MountedTree tree;
+    PageModel page;
+    step(tree, page, el("div").child(shared));
+    EXPECT_TRUE(step(tree, page, el("div").child(shared)).empty());
+    auto ops = step(tree, page, el("section").child(shared));
+    EXPECT_EQ(count(ops, PatchOp::Kind::Remove), 1);
+    EXPECT_EQ(count(ops, PatchOp::Kind::Insert), 1);
+    EXPECT_EQ(page.dump(), describe(*el("section").child(shared).build()));
+}
+
+TEST(MountedTree, DuplicateKeysAreAProgrammingError) {
+    MountedTree tree;
+    std::vector<PatchOp> ops;
+    std::vector<ElementId> changed;
+    EXPECT_THROW(tree.update(list({"a", "a"}), ops, changed), std::invalid_argument);
+    MountedTree other;
+    other.update(list({"a", "b"}), ops, changed);
+    EXPECT_THROW(other.update(list({"c", "c"}), ops, changed), std::invalid_argument);
+}
+
+TEST(MountedTree, RefsFollowTheirElements) {
+    MountedTree tree;
+    PageModel page;
+    step(tree, page, el("div").child(el("input").ref("name").value("")));
+    ElementId id = tree.findRef("name");
+    EXPECT_NE(id, 0u);
+    step(tree, page, el("div").child(el("input").ref("name").value("x")));
+    EXPECT_EQ(tree.findRef("name"), id);
+    step(tree, page, el("div"));
+    EXPECT_EQ(tree.findRef("name"), 0u);
+}
+
+// Random trees built from small pools of tags, keys and texts, so that pairs
+// share much and differ in every way the diff handles. The second tree of a
+// pair is derived from the first, reusing some subtrees by pointer.
+class RandomTrees {
+public:
+    explicit RandomTrees(unsigned seed) : rng_(seed) {}
+
+    NodePtr tree(int depth) {
+        if (depth == 0 || pick(5) == 0) return text(texts[pick(3)]);
+        std::string tag = tags[pick(4)];
+        Element e(tag);
+        if (tag == "input") return e.value(texts[pick(3)]).attr("type", "text");
+        for (int i = 0, n = pick(3); i < n; ++i) e.attr(attrNames[pick(3)], texts[pick(3)]);
+        if (pick(4) == 0) e.widget("w", {{"n", pick(3)}});
+        bool keyed = pick(2) == 0;
+        std::vector<std::string> keys = {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7"};
+        std::shuffle(keys.begin(), keys.end(), rng_);
+        for (int i = 0, n = pick(7); i < n; ++i) {
+            NodePtr c = tree(depth - 1);
+            if (keyed && !c->isText() && pick(4) != 0) c = withKey(c, keys[i]);
+            e.child(c);
+        }
+        return e;
+    }
+
+    NodePtr mutate(const NodePtr& node, int depth) {
+        int choice = pick(6);
+        if (choice == 0 || node->isText()) return choice < 3 ? node : tree(depth);
+        if (choice == 1) return tree(depth);
+        auto copy = std::make_shared<Node>(*node);
+        if (pick(3) == 0) {
+            copy->attrs.clear();
+            copy->widgetData.reset();
+        }
+        if (copy->value && pick(2) == 0) copy->value = texts[pick(3)];
+        if (copy->widgetData && pick(2) == 0) copy->widgetData = "{\"n\":9}";
+        auto& kids = copy->children;
+        for (auto& c : kids) c = pick(2) == 0 ? c : mutate(c, depth - 1);
+        if (!kids.empty() && pick(2) == 0) std::shuffle(kids.begin(), kids.end(), rng_);
+        if (!kids.empty() && pick(3) == 0) kids.erase(kids.begin() + pick(static_cast<int>(kids.size())));
+        if (pick(3) == 0) kids.insert(kids.begin() + pick(static_cast<int>(kids.size()) + 1), tree(depth - 1));
+        // Keys must stay unique among siblings after insertions.
+        std::set<std::string> seen;
+        for (auto& c : kids)
+            if (!c->key.empty() && !seen.insert(c->key).second) c = withKey(c, "");
+        return copy;
+    }
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    static NodePtr withKey(const NodePtr& n, std::string key) {
+        auto copy = std::make_shared<Node>(*n);
+        copy->key = std::move(key);
+        return copy;
+    }
+    std::mt19937 rng_;
+    const std::vector<std::string> tags = {"div", "span", "p", "input"};
+    const std::vector<std::string> texts = {"甲", "<b>", "x\"y"};
+    const std::vector<std::string> attrNames = {"class", "title", "data-x"};
+};
+
+TEST(MountedTree, RandomPairsPatchTheOldPageIntoTheNewTree) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        RandomTrees gen(seed);
+        MountedTree tree;
+        PageModel page;
+        NodePtr current = el("main").child(gen.tree(4));
+        step(tree, page, current);
+        for (int round = 0; round < 4; ++round) {
+            NodePtr next = gen.mutate(current, 5);
+            if (next->isText() || next->tag != "main") next = el("main").child(next);
+            step(tree, page, next);
+            ASSERT_EQ(page.dump(), describe(*next)) << "seed " << seed << " round " << round;
+            ASSERT_EQ(page.nodeCount() - 1, tree.size()) << "seed " << seed;
+            current = next;
+        }
+    }
+}

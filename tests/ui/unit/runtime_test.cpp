@@ -1,0 +1,180 @@
+#include "page_model.h"
+#include "platform/virtual_time_dispatcher.h"
+#include "ui/memo.h"
+#include "ui/runtime.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelvo::ui;
+using qelvo::platform::VirtualTimeDispatcher;
+using qelvo::ui::testing::PageModel;
+using qelvo::ui::testing::describe;
+
+namespace {
+
+struct Recorder : Transport {
+    std::vector<nlohmann::json> batches;
+    PageModel page;
+    void send(std::string json) override {
+        page.apply(json);
+        batches.push_back(nlohmann::json::parse(json));
+    }
+};
+
+// A small view: a list of rows that can be clicked and reordered, and a
+// field that accepts only digits.
+struct ListView {
+    std::vector<std::string> rows = {"a", "b", "c"};
+    std::vector<std::string> clicked;
+    std::string digits = "12";
+    int renders = 0;
+
+    NodePtr render() {
+        ++renders;
+        Element list = el("ul");
+        for (const auto& r : rows)
+            list.child(el("li").key(r).text(r).onClick([this, r](const Event&) { clicked.push_back(r); }));
+        return el("div")
+            .child(list)
+            .child(el("input").ref("digits").value(digits).onInput([this](const Event& e) {
+                if (e.value.find_first_not_of("0123456789") == std::string::npos) digits = e.value;
+            }));
+    }
+};
+
+struct Fixture {
+    VirtualTimeDispatcher dispatcher;
+    Recorder page;
+    ListView view;
+    Runtime runtime{dispatcher, page, [this] { return view.render(); }};
+
+    Fixture() {
+        runtime.receive(R"({"type":"ready","session":"s1"})");
+        dispatcher.runPending();
+    }
+    ElementId rowId(std::size_t i) const { return runtime.tree().root()->children[0]->children[i]->id; }
+    ElementId inputId() const { return runtime.tree().findRef("digits"); }
+    void send(const nlohmann::json& m) { runtime.receive(m.dump()); }
+};
+
+}  // namespace
+
+TEST(Runtime, FirstBatchResetsThePageWithTheWholeTree) {
+    Fixture f;
+    ASSERT_EQ(f.page.batches.size(), 1u);
+    EXPECT_EQ(f.page.batches[0]["b"], 1);
+    EXPECT_EQ(f.page.batches[0]["s"], "s1");
+    EXPECT_TRUE(f.page.batches[0]["reset"].get<bool>());
+    EXPECT_EQ(f.page.page.dump(), describe(*f.view.render()));
+}
+
+TEST(Runtime, ClicksReachTheCurrentHandlerAfterReorderAndGoneElementsAreDropped) {
+    Fixture f;
+    ElementId c = f.rowId(2);
+    f.view.rows = {"c", "a", "b"};
+    f.runtime.invalidate();
+    f.dispatcher.runPending();
+    EXPECT_EQ(f.rowId(0), c);
+    f.send({{"type", "click"}, {"id", c}});
+    f.dispatcher.runPending();
+    EXPECT_EQ(f.view.clicked, std::vector<std::string>{"c"});
+
+    f.view.rows = {"a", "b"};
+    f.runtime.invalidate();
+    f.dispatcher.runPending();
+    f.send({{"type", "click"}, {"id", c}});
+    f.send({{"type", "click"}, {"id", 999999}});
+    f.dispatcher.runPending();
+    EXPECT_EQ(f.view.clicked, std::vector<std::string>{"c"});
+}
+
+TEST(Runtime, EventsOfOneRunAreHandledInOrderThenRenderedOnce) {
+    Fixture f;
+    int before = f.view.renders;
+    std::size_t batches = f.page.batches.size();
+    f.send(nlohmann::json::array({{{"type", "click"}, {"id", f.rowId(1)}}, {{"type", "click"}, {"id", f.rowId(0)}}}));
+    f.send({{"type", "click"}, {"id", f.rowId(2)}});
+    f.dispatcher.runPending();
+    EXPECT_EQ(f.view.clicked, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(f.view.renders, before + 1);
+    // Nothing changed on screen: no batch.
+    EXPECT_EQ(f.page.batches.size(), batches);
+}
+
+TEST(Runtime, InputGetsTheAuthoritativeValueBackWithItsSequence) {
+    Fixture f;
+    ElementId input = f.inputId();
+    f.send({{"type", "input"}, {"id", input}, {"value", "123"}, {"seq", 1}});
+    f.send({{"type", "input"}, {"id", input}, {"value", "123x"}, {"seq", 2}});
+    f.dispatcher.runPending();
+    EXPECT_EQ(f.view.digits, "123");
+    const auto& last = f.page.batches.back();
+    EXPECT_EQ(last["values"], nlohmann::json::parse(R"([[)" + std::to_string(input) + R"(,"123",2]])"));
+    EXPECT_EQ(f.page.page.valueOf(input), "123");
+
+    // A refused keystroke changes no tree, yet the stored value goes back.
+    f.send({{"type", "input"}, {"id", input}, {"value", "12a3"}, {"seq", 3}});
+    f.dispatcher.runPending();
+    EXPECT_TRUE(f.page.batches.back()["ops"].empty());
+    EXPECT_EQ(f.page.batches.back()["values"][0][1], "123");
+    EXPECT_EQ(f.page.batches.back()["values"][0][2], 3);
+}
+
+TEST(Runtime, ValueChangedByCodeCarriesTheLastSeenSequence) {
+    Fixture f;
+    ElementId input = f.inputId();
+    f.send({{"type", "input"}, {"id", input}, {"value", "7"}, {"seq", 5}});
+    f.dispatcher.runPending();
+    f.view.digits = "0";
+    f.runtime.invalidate();
+    f.dispatcher.runPending();
+    EXPECT_EQ(f.page.batches.back()["values"][0][2], 5);
+    EXPECT_EQ(f.page.page.valueOf(input), "0");
+}
+
+TEST(Runtime, WidgetCallsGoOutAfterThePatchAndUnknownRefsAreDropped) {
+    Fixture f;
+    f.runtime.call("digits", "focus");
+    f.runtime.call("nothing", "focus");
+    f.dispatcher.runPending();
+    auto calls = f.page.batches.back()["calls"];
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0][0], f.inputId());
+    EXPECT_EQ(calls[0][1], "focus");
+}
+
+TEST(Runtime, ReloadedPageGetsEverythingAgainUnderItsNewSession) {
+    Fixture f;
+    ElementId oldRow = f.rowId(0);
+    f.page.page = PageModel();
+    f.runtime.receive(R"({"type":"ready","session":"s2"})");
+    f.send({{"type", "click"}, {"id", oldRow}});
+    f.dispatcher.runPending();
+    EXPECT_TRUE(f.view.clicked.empty());
+    EXPECT_EQ(f.page.batches.back()["s"], "s2");
+    EXPECT_EQ(f.page.batches.back()["b"], 1);
+    EXPECT_EQ(f.page.page.dump(), describe(*f.view.render()));
+}
+
+TEST(MemoCache, ReusesSubtreesWhileInputsAreEqualAndDropsUnused) {
+    MemoCache<std::tuple<const std::string*, bool>> cache;
+    std::string a = "a", b = "b";
+    int builds = 0;
+    auto render = [&](const std::string* item, bool selected) {
+        return cache.get(*item, {item, selected}, [&] {
+            ++builds;
+            return el("li").text(*item).build();
+        });
+    };
+    cache.startRender();
+    NodePtr first = render(&a, false);
+    render(&b, false);
+    cache.startRender();
+    EXPECT_EQ(render(&a, false), first);
+    EXPECT_NE(render(&b, true), nullptr);
+    EXPECT_EQ(builds, 3);
+    cache.startRender();
+    cache.startRender();  // "a" and "b" unused for a whole render: gone
+    render(&a, false);
+    EXPECT_EQ(builds, 4);
+}
