@@ -52,7 +52,15 @@ protected:
         gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
         view = WEBKIT_WEB_VIEW(webkit_web_view_new());
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+        gtk_window_move(GTK_WINDOW(window), 0, 0);
         gtk_widget_show_all(window);
+        // Real pointer events over the page would move the glow under the test.
+        GdkDisplay* display = gtk_widget_get_display(window);
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+        GdkScreen* screen = gdk_display_get_default_screen(display);
+        GdkRectangle area;
+        gdk_monitor_get_geometry(gdk_display_get_primary_monitor(display), &area);
+        gdk_device_warp(pointer, screen, area.x + area.width - 1, area.y + area.height - 1);
         bool loaded = false;
         g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
             if (event == WEBKIT_LOAD_FINISHED)
@@ -221,100 +229,87 @@ TEST_F(Page, FocusWithinASurfaceDeepensItsFrostSmoothly)
                                        "blur(18px) saturate(1.63)"])j"));
 }
 
-TEST_F(Page, GlowFollowsThePointerWithinTheSurface)
-{
-    json result = run(glowScript(R"(
-        send("panel", at("panel", 0, 0.5));
-        await frame();
-        const edge = glow("panel");
-        send("panel", at("panel", 0.25, 0.75));
-        await frame();
-        return [edge, glow("panel")];)"));
-    EXPECT_EQ(result, json::parse(R"([["0.00%", "50.00%", "1"], ["25.00%", "75.00%", "1"]])"));
-}
+struct GlowCase {
+    const char* name;
+    const char* script; // ends by returning what it observed
+    const char* expected;
+};
 
-TEST_F(Page, GlowMovesToTheNearestSurfaceAndOffTheOldOne)
+// Every case starts with no glow values written and the glow started.
+TEST_F(Page, PointerGlow)
 {
-    json result = run(glowScript(R"(
-        send("panel", at("panel", 0.5, 0.9));
-        await frame();
-        send("quick", at("quick", 0.5, 0.5));
-        await frame();
-        const nested = [glow("panel")[2], glow("quick")[2]];
-        send("menu", at("menu", 0.5, 0.5));
-        await frame();
-        const menu = [glow("quick")[2], glow("menu")[2]];
-        send("plain", at("plain", 0.5, 0.5));
-        await frame();
-        return [nested, menu, glow("menu")[2]];)"));
-    EXPECT_EQ(result, json::parse(R"([["0", "1"], ["0", "1"], "0"])"));
-}
-
-TEST_F(Page, TouchNeverLightsASurface)
-{
-    json result = run(glowScript(R"(
-        send("panel", at("panel", 0.5, 0.5), "pointermove", "touch");
-        send("panel", at("panel", 0.5, 0.5), "pointerdown", "touch");
-        await frame();
-        return glow("panel");)"));
-    EXPECT_EQ(result, json::parse(R"(["", "", ""])"));
-}
-
-TEST_F(Page, LeavingTheWindowPutsTheGlowOut)
-{
-    json result = run(glowScript(R"(
-        send("panel", at("panel", 0.5, 0.5), "pointerdown");
-        await frame();
-        const lit = glow("panel")[2];
-        window.dispatchEvent(new FocusEvent("blur"));
-        await frame();
-        const blurred = glow("panel")[2];
-        send("panel", at("panel", 0.5, 0.5));
-        await frame();
-        const relit = glow("panel")[2];
-        byId("panel").dispatchEvent(new PointerEvent("pointerout", { bubbles: true, relatedTarget: null }));
-        await frame();
-        return [lit, blurred, relit, glow("panel")[2]];)"));
-    EXPECT_EQ(result, json::parse(R"(["1", "0", "1", "0"])"));
-}
-
-TEST_F(Page, ManyEventsCostOneWritePerFrame)
-{
-    json result = run(glowScript(R"(
-        const original = CSSStyleDeclaration.prototype.setProperty;
-        let writes = 0;
-        CSSStyleDeclaration.prototype.setProperty = function (...args) {
-            ++writes;
-            return original.apply(this, args);
-        };
-        try {
-            for (let i = 0; i < 100; ++i) send("panel", at("panel", i / 100, 0.5));
-            const beforeFrame = writes;
+    const GlowCase cases[] = {
+        { "follows the pointer, unclamped at the left edge", R"(
+            send("panel", at("panel", 0, 0.5));
             await frame();
-            return [beforeFrame, writes, glow("panel")[0]];
-        } finally {
-            CSSStyleDeclaration.prototype.setProperty = original;
-        })"));
-    EXPECT_EQ(result, json::parse(R"([0, 3, "99.00%"])"));
-}
-
-TEST_F(Page, StoppingRemovesListenersAndPutsTheGlowOut)
-{
-    json result = run(R"(
-        const frame = () => new Promise(r => requestAnimationFrame(() => r()));
-        const panel = document.getElementById("panel");
-        const r = panel.getBoundingClientRect();
-        const move = () => panel.dispatchEvent(new PointerEvent("pointermove",
-            { bubbles: true, clientX: r.left + 5, clientY: r.top + 5, pointerType: "mouse" }));
-        const stop = startPointerGlow();
-        move();
-        stop();
-        await frame();
-        const afterStop = panel.style.getPropertyValue("--gl");
-        move();
-        await frame();
-        return [afterStop, panel.style.getPropertyValue("--gl")];)");
-    EXPECT_EQ(result, json::parse(R"(["0", "0"])"));
+            const edge = glow("panel");
+            send("panel", at("panel", 0.25, 0.75));
+            await frame();
+            return [edge, glow("panel")];)",
+          R"([["0.00%", "50.00%", "1"], ["25.00%", "75.00%", "1"]])" },
+        { "moves to the nearest surface and puts the old one out", R"(
+            send("panel", at("panel", 0.5, 0.9));
+            await frame();
+            send("quick", at("quick", 0.5, 0.5));
+            await frame();
+            const nested = [glow("panel")[2], glow("quick")[2]];
+            send("menu", at("menu", 0.5, 0.5));
+            await frame();
+            const menu = [glow("quick")[2], glow("menu")[2]];
+            send("plain", at("plain", 0.5, 0.5));
+            await frame();
+            return [nested, menu, glow("menu")[2]];)",
+          R"([["0", "1"], ["0", "1"], "0"])" },
+        { "ignores touch", R"(
+            send("panel", at("panel", 0.5, 0.5), "pointermove", "touch");
+            send("panel", at("panel", 0.5, 0.5), "pointerdown", "touch");
+            await frame();
+            return glow("panel");)",
+          R"(["", "", ""])" },
+        { "goes out when the window loses focus or the pointer leaves the page", R"(
+            send("panel", at("panel", 0.5, 0.5), "pointerdown");
+            await frame();
+            const lit = glow("panel")[2];
+            window.dispatchEvent(new FocusEvent("blur"));
+            await frame();
+            const blurred = glow("panel")[2];
+            send("panel", at("panel", 0.5, 0.5));
+            await frame();
+            const relit = glow("panel")[2];
+            byId("panel").dispatchEvent(new PointerEvent("pointerout", { bubbles: true, relatedTarget: null }));
+            await frame();
+            return [lit, blurred, relit, glow("panel")[2]];)",
+          R"(["1", "0", "1", "0"])" },
+        { "writes once per frame however many events come", R"(
+            const original = CSSStyleDeclaration.prototype.setProperty;
+            let writes = 0;
+            CSSStyleDeclaration.prototype.setProperty = function (...args) {
+                ++writes;
+                return original.apply(this, args);
+            };
+            try {
+                for (let i = 0; i < 100; ++i) send("panel", at("panel", i / 100, 0.5));
+                const beforeFrame = writes;
+                await frame();
+                return [beforeFrame, writes, glow("panel")[0]];
+            } finally {
+                CSSStyleDeclaration.prototype.setProperty = original;
+            })",
+          R"([0, 3, "99.00%"])" },
+        { "stopping cancels the pending update, puts the glow out and stops listening", R"(
+            send("panel", at("panel", 0.5, 0.5));
+            stop();
+            await frame();
+            const afterStop = glow("panel");
+            send("panel", at("panel", 0.5, 0.5));
+            await frame();
+            return [afterStop, glow("panel")];)",
+          R"([["", "", "0"], ["", "", "0"]])" },
+    };
+    for (const GlowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(glowScript(c.script)), json::parse(c.expected));
+    }
 }
 
 // A misspelt token silently falls back to nothing, so every custom property
