@@ -12,19 +12,23 @@ namespace qelvo::state {
 
 inline std::string newId(std::string_view prefix = "id") {
     static constexpr std::string_view alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
-    // One generator per thread, seeded once from the system source.
-    thread_local std::mt19937_64 engine{std::random_device{}()};
-    std::string id;
-    id.reserve(prefix.size() + 8);
-    id.append(prefix);
-    id.push_back('_');
-    std::uint64_t bits = engine();
-    for (int i = 0; i < 7; ++i) {
+    // One splitmix64 sequence per thread, started from the system source. It
+    // costs a few nanoseconds an id, which counts when a file of 100k lines is read.
+    thread_local std::uint64_t state = (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+    std::uint64_t bits = state += 0x9E3779B97F4A7C15ull;
+    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
+    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBull;
+    bits ^= bits >> 31;
+    char tail[8] = {'_'};
+    for (int i = 1; i < 8; ++i) {
         // 36^7 < 2^37: seven draws from one 64-bit value, by modulo; the bias
         // of 2^64 mod 36 is far below anything that matters here.
-        id.push_back(alphabet[bits % alphabet.size()]);
+        tail[i] = alphabet[bits % alphabet.size()];
         bits /= alphabet.size();
     }
+    std::string id;
+    id.reserve(prefix.size() + sizeof tail);
+    id.append(prefix).append(tail, sizeof tail);
     return id;
 }
 
