@@ -74,19 +74,18 @@ void readStyle(std::string_view fields, std::vector<state::SubStyle>& styles) {
 
 // "\N" and "\n" are line breaks; every other backslash sequence stays.
 void assignText(std::string& out, std::string_view text) {
-    if (text.find('\\') == std::string_view::npos) {
-        out.assign(text);
-        return;
-    }
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'N' || text[i + 1] == 'n')) {
-            out.push_back('\n');
-            ++i;
+    std::size_t pos = 0;
+    for (std::size_t slash; (slash = text.find('\\', pos)) != std::string_view::npos;) {
+        if (slash + 1 < text.size() && (text[slash + 1] == 'N' || text[slash + 1] == 'n')) {
+            out.append(text.data() + pos, slash - pos).push_back('\n');
+            pos = slash + 2;
         } else {
-            out.push_back(text[i]);
+            out.append(text.data() + pos, slash + 1 - pos);
+            pos = slash + 1;
         }
     }
+    out.append(text.data() + pos, text.size() - pos);
 }
 
 void readDialogue(std::string_view fields, const Columns& cols, std::vector<state::SubtitleEvent>& events) {
@@ -106,13 +105,12 @@ void readDialogue(std::string_view fields, const Columns& cols, std::vector<stat
         }
         return i < last;
     });
-    auto& e = events.emplace_back();
-    e.id = state::newId("a");
-    e.start = parseAssTime(start);
-    e.end = parseAssTime(end);
-    e.style = style.empty() ? std::string("Default") : std::string(style);
-    e.layer = leadingInt(layer).value_or(0);
-    assignText(e.text, text);
+    std::string converted;
+    assignText(converted, text);
+    events.push_back(state::SubtitleEvent{state::newId("a"), parseAssTime(start), parseAssTime(end),
+                                          std::move(converted),
+                                          style.empty() ? std::string("Default") : std::string(style),
+                                          leadingInt(layer).value_or(0)});
 }
 
 }  // namespace

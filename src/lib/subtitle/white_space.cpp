@@ -68,8 +68,6 @@ std::string_view trimEnd(std::string_view s) {
     return s.substr(0, end);
 }
 
-std::string_view trim(std::string_view s) { return trimEnd(trimStart(s)); }
-
-bool isBlank(std::string_view s) { return trimStart(s).empty(); }
+std::string_view trimBothEnds(std::string_view s) { return trimEnd(trimStart(s)); }
 
 }  // namespace qelvo::subtitle

@@ -17,7 +17,20 @@ std::size_t whiteSpaceBefore(std::string_view s, std::size_t end);
 
 std::string_view trimStart(std::string_view s);
 std::string_view trimEnd(std::string_view s);
-std::string_view trim(std::string_view s);
-bool isBlank(std::string_view s);
+std::string_view trimBothEnds(std::string_view s);
+
+// Visible ASCII: no white space can start or end with such a byte. The
+// readers trim every line and field, so this test keeps the common case short.
+inline bool isVisibleAscii(char c) { return c > ' ' && c < 0x7F; }
+
+inline std::string_view trim(std::string_view s) {
+    if (!s.empty() && isVisibleAscii(s.front()) && isVisibleAscii(s.back())) return s;
+    return trimBothEnds(s);
+}
+
+inline bool isBlank(std::string_view s) {
+    if (!s.empty() && isVisibleAscii(s.front())) return false;
+    return trimStart(s).empty();
+}
 
 }  // namespace qelvo::subtitle
