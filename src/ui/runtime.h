@@ -46,6 +46,9 @@ public:
     void onPainted(std::function<void(std::uint64_t)> callback) { painted_ = std::move(callback); }
 
     const MountedTree& tree() const { return tree_; }
+    // Number of the last batch sent; the next one carries the effects of the
+    // events being handled now.
+    std::uint64_t lastBatchNumber() const { return batchNumber_; }
 
 private:
     struct PendingCall {

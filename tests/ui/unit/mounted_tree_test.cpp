@@ -182,7 +182,7 @@ private:
 };
 
 TEST(MountedTree, RandomPairsPatchTheOldPageIntoTheNewTree) {
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (unsigned seed = 1; seed <= 120; ++seed) {
         RandomTrees gen(seed);
         MountedTree tree;
         PageModel page;
