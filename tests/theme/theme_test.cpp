@@ -66,12 +66,15 @@ protected:
         gdk_monitor_get_geometry(gdk_display_get_primary_monitor(display), &area);
         gdk_device_warp(pointer, screen, area.x + area.width - 1, area.y + area.height - 1);
         bool loaded = false;
-        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
-            if (event == WEBKIT_LOAD_FINISHED)
-                *static_cast<bool*>(done) = true;
-        }), &loaded);
+        gulong handler = g_signal_connect(view, "load-changed",
+            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+                if (event == WEBKIT_LOAD_FINISHED)
+                    *static_cast<bool*>(done) = true;
+            }),
+            &loaded);
         webkit_web_view_load_html(view, kPage, "file://" QELVO_WEB_DIR "/");
         spinUntil(loaded);
+        g_signal_handler_disconnect(view, handler);
     }
 
     static void TearDownTestSuite()
@@ -99,10 +102,14 @@ protected:
     // Runs an async function body in the page; it returns a JSON-able value.
     static json run(const std::string& body)
     {
+        // Heap-held: an answer that comes after a timeout must not land on a
+        // finished stack frame.
         struct Answer {
             bool done = false;
+            bool abandoned = false;
             std::string text;
-        } answer;
+        };
+        auto* answer = new Answer;
         const std::string wrapped = "return JSON.stringify(await (async () => {" + body + "})());";
         webkit_web_view_call_async_javascript_function(view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
             +[](GObject* source, GAsyncResult* result, gpointer data) {
@@ -120,10 +127,17 @@ protected:
                     g_error_free(error);
                 }
                 out->done = true;
+                if (out->abandoned)
+                    delete out;
             },
-            &answer);
-        spinUntil(answer.done);
-        json result = json::parse(answer.text);
+            answer);
+        spinUntil(answer->done);
+        if (!answer->done) {
+            answer->abandoned = true;
+            return nullptr;
+        }
+        json result = json::parse(answer->text);
+        delete answer;
         if (result.is_object() && result.contains("error"))
             ADD_FAILURE() << result["error"];
         return result;
@@ -211,7 +225,8 @@ TEST_F(Page, RulesApplyAsComputedStyles)
             probes.innerHTML = "";
             document.documentElement.classList.remove("is-desktop");
             return value;)");
-        EXPECT_EQ(value.get<std::string>(), c.expected) << c.html << c.pseudo << " " << c.property << (c.desktop ? " (desktop)" : "");
+        EXPECT_EQ(value, json(c.expected))
+            << c.html << c.pseudo << " " << c.property << (c.desktop ? " (desktop)" : "");
     }
 }
 
