@@ -1,0 +1,280 @@
+#include "auth_provider.h"
+
+#include "directory.h"
+#include "records_json.h"
+#include "lib/subtitle/white_space.h"
+
+namespace qelvo::auth {
+
+using nlohmann::json;
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    return std::string(subtitle::trim(text));
+}
+
+std::string messageOr(const ApiError& error, const char* fallback) {
+    return error.message.empty() ? fallback : error.message;
+}
+
+}  // namespace
+
+AuthProvider::AuthProvider(platform::Dispatcher& ui, ApiClient& api, state::CredentialStorage& credentials,
+                           state::KeyValueStorage& storage, std::int64_t startedAt)
+    : ui_(ui), api_(api), credentials_(credentials), storage_(storage), startedAt_(startedAt),
+      alive_(std::make_shared<bool>(true)) {
+    session_.isGuest = storage_.read(guestKey) == "1";
+    if (session_.isGuest) {
+        restore();
+        return;
+    }
+    credentials_.lookup(tokenKey, guarded([this, generation = generation_](state::CredentialLookup found) {
+        // A sign-in or guest entry made meanwhile decides instead.
+        if (generation != generation_) return;
+        // An unavailable storage says nothing about the token: nobody is
+        // signed in for this run, and the stored token is left alone.
+        if (found.kind == state::CredentialLookup::Kind::Found && !found.value.empty()) token_ = found.value;
+        restore();
+    }));
+}
+
+AuthProvider::~AuthProvider() {
+    *alive_ = false;
+}
+
+int AuthProvider::subscribe(Observer observer) {
+    observers_.emplace(nextObserver_, std::move(observer));
+    return nextObserver_++;
+}
+
+void AuthProvider::unsubscribe(int id) {
+    observers_.erase(id);
+}
+
+void AuthProvider::notify() {
+    const auto observers = observers_;  // an observer may unsubscribe
+    for (const auto& [id, observer] : observers) observer();
+}
+
+void AuthProvider::answer(Done done, AuthResult result) {
+    ui_.post(guarded([done = std::move(done), result = std::move(result)] { done(result); }));
+}
+
+void AuthProvider::setToken(std::optional<std::string> token) {
+    if (token && token->empty()) token.reset();
+    const bool changed = token != token_;
+    token_ = std::move(token);
+    const auto ignore = [](state::CredentialWrite) {};  // a failed write is not the user's concern
+    if (token_)
+        credentials_.store(tokenKey, *token_, ignore);
+    else
+        credentials_.remove(tokenKey, ignore);
+    if (changed) {
+        ++generation_;
+        scheduleRestore();
+    }
+}
+
+void AuthProvider::setGuest(bool on) {
+    if (on)
+        storage_.write(guestKey, "1");
+    else
+        storage_.remove(guestKey);
+    if (on == session_.isGuest) return;
+    session_.isGuest = on;
+    ++generation_;
+    scheduleRestore();
+}
+
+void AuthProvider::clearSession() {
+    setToken(std::nullopt);
+    session_.current.reset();
+    session_.users.clear();
+    session_.teams.clear();
+}
+
+void AuthProvider::applyGuestRecords() {
+    session_.users = {guestUser(), localAdminUser()};
+    session_.teams = {builtInTeam(startedAt_)};
+    session_.current = guestUser();
+}
+
+// Several changes made by one operation start one restore.
+void AuthProvider::scheduleRestore() {
+    if (restoreScheduled_) return;
+    restoreScheduled_ = true;
+    ui_.post(guarded([this] {
+        restoreScheduled_ = false;
+        restore();
+    }));
+}
+
+void AuthProvider::restore() {
+    if (session_.isGuest) {
+        applyGuestRecords();
+        session_.loading = false;
+        notify();
+        return;
+    }
+    if (!token_) {
+        session_.loading = false;
+        notify();
+        return;
+    }
+    const std::string token = *token_;
+    const auto generation = generation_;
+    api_.apiRequest({Method::Get, "/session", token, std::nullopt},
+                    guarded([this, token, generation](ApiOutcome outcome) {
+                        if (generation != generation_) return;  // a newer restore owns the outcome
+                        if (!outcome.ok) {
+                            if (outcome.error.status == 401) clearSession();
+                            session_.loading = false;
+                            notify();
+                            return;
+                        }
+                        session_.current = userFromJson(member(outcome.data, "user"));
+                        notify();
+                        loadDirectory(token, session_.current->isAdmin, generation,
+                                      [this, generation](std::optional<ApiError>) {
+                                          if (generation != generation_) return;
+                                          session_.loading = false;
+                                          notify();
+                                      });
+                    }));
+}
+
+// The directory is applied only while the token it was loaded with is still
+// the held one: a load that ends after a sign-out must not bring the
+// signed-out user's directory back.
+void AuthProvider::loadDirectory(const std::string& token, bool isAdmin, std::uint64_t generation,
+                                 DirectoryDone done) {
+    api_.apiRequest(
+        {Method::Get, "/teams", token, std::nullopt},
+        guarded([this, token, isAdmin, generation, done = std::move(done)](ApiOutcome teamsOutcome) {
+            if (!teamsOutcome.ok) {
+                done(teamsOutcome.error);
+                return;
+            }
+            auto apply = [this, generation, done](std::vector<Team> teams, std::vector<User> users) {
+                if (generation == generation_) {
+                    session_.teams = std::move(teams);
+                    session_.users = std::move(users);
+                    notify();
+                }
+                done(std::nullopt);
+            };
+            auto teams = teamsFromJson(teamsOutcome.data);
+            auto users = directoryFromTeams(teamsOutcome.data);
+            if (!isAdmin || generation != generation_) {
+                apply(std::move(teams), std::move(users));
+                return;
+            }
+            api_.apiRequest({Method::Get, "/users", token, std::nullopt},
+                            guarded([apply, teams = std::move(teams),
+                                     users = std::move(users)](ApiOutcome usersOutcome) mutable {
+                                // Without the account list the entries built from the teams stand.
+                                if (usersOutcome.ok) mergeAccounts(users, usersOutcome.data);
+                                apply(std::move(teams), std::move(users));
+                            }));
+        }));
+}
+
+void AuthProvider::signIn(const json& data, const char* fallback, Done done) {
+    setGuest(false);
+    session_.current = userFromJson(member(data, "user"));
+    setToken(textOf(member(data, "token")));
+    notify();
+    if (!token_) {
+        answer(std::move(done), {true, {}, {}});
+        return;
+    }
+    loadDirectory(*token_, session_.current->isAdmin, generation_,
+                  [this, fallback, done = std::move(done)](std::optional<ApiError> error) {
+                      // The server accepted the sign-in: token and user stay even when the load failed.
+                      answer(done, error ? AuthResult{false, messageOr(*error, fallback), {}}
+                                         : AuthResult{true, {}, {}});
+                  });
+}
+
+void AuthProvider::login(const std::string& username, const std::string& password, Done done) {
+    json body = {{"username", trimmed(username)}, {"password", password}};
+    api_.apiRequest({Method::Post, "/login", std::nullopt, std::move(body)},
+                    guarded([this, done = std::move(done)](ApiOutcome outcome) {
+                        if (!outcome.ok) {
+                            done({false, messageOr(outcome.error, "登录失败"), {}});
+                            return;
+                        }
+                        signIn(outcome.data, "登录失败", done);
+                    }));
+}
+
+void AuthProvider::registerAccount(const RegisterForm& form, Done done) {
+    json body = {{"username", trimmed(form.username)},
+                 {"password", form.password},
+                 {"displayName", trimmed(form.displayName)},
+                 {"identity", form.identity},
+                 {"groupId", form.groupId.value_or("")},
+                 {"groupName", form.groupName.value_or("")}};
+    api_.apiRequest({Method::Post, "/register", std::nullopt, std::move(body)},
+                    guarded([this, done = std::move(done)](ApiOutcome outcome) {
+                        if (!outcome.ok) {
+                            done({false, messageOr(outcome.error, "注册失败"), {}});
+                            return;
+                        }
+                        signIn(outcome.data, "注册失败", done);
+                    }));
+}
+
+void AuthProvider::loginGuest() {
+    clearSession();
+    setGuest(true);
+    applyGuestRecords();
+    session_.loading = false;
+    notify();
+}
+
+void AuthProvider::logout() {
+    if (token_) api_.apiRequest({Method::Post, "/logout", token_, std::nullopt}, [](ApiOutcome) {});
+    clearSession();
+    setGuest(false);
+    notify();
+}
+
+void AuthProvider::fetchGroups(GroupsDone done) {
+    api_.apiRequest({Method::Get, "/groups", std::nullopt, std::nullopt},
+                    guarded([done = std::move(done)](ApiOutcome outcome) {
+                        if (!outcome.ok) {
+                            done(outcome.error);
+                            return;
+                        }
+                        std::vector<GroupSummary> groups;
+                        for (const auto& entry : listOf(outcome.data)) groups.push_back(groupFromJson(entry));
+                        done(std::move(groups));
+                    }));
+}
+
+void AuthProvider::refresh(std::function<void()> done) {
+    auto finish = [this, done = std::move(done)] {
+        if (done) ui_.post(guarded(done));
+    };
+    if (!token_ || session_.isGuest) {
+        finish();
+        return;
+    }
+    const std::string token = *token_;
+    const auto generation = generation_;
+    api_.apiRequest({Method::Get, "/session", token, std::nullopt},
+                    guarded([this, token, generation, finish](ApiOutcome outcome) {
+                        if (!outcome.ok || generation != generation_) {
+                            finish();
+                            return;
+                        }
+                        session_.current = userFromJson(member(outcome.data, "user"));
+                        notify();
+                        loadDirectory(token, session_.current->isAdmin, generation,
+                                      [finish](std::optional<ApiError>) { finish(); });
+                    }));
+}
+
+}  // namespace qelvo::auth

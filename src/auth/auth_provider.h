@@ -1,0 +1,155 @@
+#pragma once
+// The session holder: the token, the guest flag, the signed-in user and the
+// directory of users and teams this user may see. It restores the session at
+// start, signs users in and out, carries out the account and team operations
+// against the collaboration server, and answers the permission queries.
+//
+// UI thread only. Requests are asynchronous; their results are applied in
+// the order they arrive, and every `done` runs later on the UI thread, never
+// inside the call. Observers are told after every change.
+
+#include "api_client.h"
+#include "session.h"
+#include "state/clock.h"
+#include "state/credential_storage.h"
+#include "state/key_value_storage.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qelvo::auth {
+
+inline constexpr const char* tokenKey = "qelvo.token.v2";
+inline constexpr const char* guestKey = "qelvo.guest.v1";
+
+// The answer of a sign-in or an administration operation: `msg` is the text
+// to show when not ok; `id` is the new team's id after createTeam.
+struct AuthResult {
+    bool ok = false;
+    std::string msg;
+    std::string id;
+};
+
+struct RegisterForm {
+    std::string username;
+    std::string password;
+    std::string displayName;
+    std::string identity;  // "member" joins groupId, "manager" creates groupName
+    std::optional<std::string> groupId;
+    std::optional<std::string> groupName;
+};
+
+// The fields of an account to change; those left empty are not sent, nor is
+// an empty password.
+struct UserChanges {
+    std::optional<std::string> displayName;
+    std::optional<std::map<std::string, bool>> perms;
+    std::optional<bool> isAdmin;
+    std::optional<std::string> password;
+};
+
+class AuthProvider {
+public:
+    using Done = std::function<void(AuthResult)>;
+    using GroupsDone = std::function<void(std::variant<std::vector<GroupSummary>, ApiError>)>;
+    using Observer = std::function<void()>;
+
+    // Reads the guest flag and looks the token up, then restores the session.
+    // `startedAt` stamps the built-in team of guest mode.
+    AuthProvider(platform::Dispatcher& ui, ApiClient& api, state::CredentialStorage& credentials,
+                 state::KeyValueStorage& storage, std::int64_t startedAt = state::nowMillis());
+    ~AuthProvider();
+    AuthProvider(const AuthProvider&) = delete;
+    AuthProvider& operator=(const AuthProvider&) = delete;
+
+    const Session& session() const { return session_; }
+    bool loading() const { return session_.loading; }
+    bool isGuest() const { return session_.isGuest; }
+    const std::optional<User>& current() const { return session_.current; }
+    const std::vector<User>& users() const { return session_.users; }
+    const std::vector<Team>& teams() const { return session_.teams; }
+    bool hasToken() const { return token_.has_value(); }
+
+    bool can(std::string_view module) const { return auth::can(session_, module); }
+    bool canManageTeam(std::string_view teamId) const { return auth::canManageTeam(session_, teamId); }
+    std::vector<Team> accessibleTeams() const { return auth::accessibleTeams(session_); }
+    std::string standingText() const { return auth::standingText(session_); }
+
+    int subscribe(Observer observer);
+    void unsubscribe(int id);
+
+    void login(const std::string& username, const std::string& password, Done done);
+    void registerAccount(const RegisterForm& form, Done done);
+    void loginGuest();
+    // Ends the session at once; the server is told without waiting for it.
+    void logout();
+    // The public group list; a failure is the ApiError itself.
+    void fetchGroups(GroupsDone done);
+    // Reloads the current user and the directory; every failure is ignored.
+    void refresh(std::function<void()> done = {});
+
+    void updateUser(const std::string& userId, const UserChanges& changes, Done done);
+    void removeUser(const std::string& userId, Done done);
+    void createTeam(const std::string& name, Done done);
+    void renameTeam(const std::string& teamId, const std::string& name, Done done);
+    void deleteTeam(const std::string& teamId, Done done);
+    void addMember(const std::string& teamId, const std::string& userIdOrName, Done done);
+    void removeMember(const std::string& teamId, const std::string& userId, Done done);
+    void setTeamOwner(const std::string& teamId, const std::string& userId, Done done);
+
+private:
+    using DirectoryDone = std::function<void(std::optional<ApiError>)>;
+    using Effect = std::function<void(const nlohmann::json& data)>;
+
+    struct Operation {
+        const char* refusal;  // the answer in guest mode
+        const char* fallback; // the text of a failure without a message
+        ApiRequest request;
+        Effect effect;        // applied after the server's success
+        bool thenRefresh = false;
+    };
+
+    // Wraps a callback so that it does nothing once this holder is gone.
+    template <class F>
+    auto guarded(F f) {
+        return [alive = alive_, f = std::move(f)](auto&&... args) mutable {
+            if (*alive) f(std::forward<decltype(args)>(args)...);
+        };
+    }
+
+    void restore();
+    void scheduleRestore();
+    void loadDirectory(const std::string& token, bool isAdmin, std::uint64_t generation, DirectoryDone done);
+    void signIn(const nlohmann::json& data, const char* fallback, Done done);
+    void setToken(std::optional<std::string> token);
+    void setGuest(bool on);
+    void clearSession();
+    void applyGuestRecords();
+    void run(Operation operation, Done done);
+    void answer(Done done, AuthResult result);
+    void notify();
+
+    platform::Dispatcher& ui_;
+    ApiClient& api_;
+    state::CredentialStorage& credentials_;
+    state::KeyValueStorage& storage_;
+    std::int64_t startedAt_;
+    std::shared_ptr<bool> alive_;
+
+    Session session_;
+    std::optional<std::string> token_;
+    // Changes with every change of the token or the guest flag: an answer
+    // to a request begun under an older value is not applied.
+    std::uint64_t generation_ = 0;
+    bool restoreScheduled_ = false;
+
+    std::map<int, Observer> observers_;
+    int nextObserver_ = 1;
+};
+
+}  // namespace qelvo::auth

@@ -1,0 +1,92 @@
+#include "records_json.h"
+
+namespace qelvo::auth {
+
+using nlohmann::json;
+
+namespace {
+
+bool has(const json& object, const char* name) {
+    return object.is_object() && object.contains(name);
+}
+
+std::vector<std::string> textList(const json& value) {
+    std::vector<std::string> texts;
+    for (const auto& item : listOf(value)) {
+        std::string text = textOf(item);
+        if (!text.empty()) texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+std::map<std::string, bool> permsOf(const json& value) {
+    std::map<std::string, bool> perms;
+    if (!value.is_object()) return perms;
+    for (const auto& [key, granted] : value.items()) perms[key] = granted.is_boolean() && granted.get<bool>();
+    return perms;
+}
+
+std::map<std::string, std::string> rolesOf(const json& value) {
+    std::map<std::string, std::string> roles;
+    if (!value.is_object()) return roles;
+    for (const auto& [teamId, role] : value.items())
+        if (role.is_string()) roles[teamId] = role.get<std::string>();
+    return roles;
+}
+
+std::int64_t numberOf(const json& value) {
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        double number = value.get<double>();
+        // Outside this range the conversion is undefined; such a value is no time anyway.
+        if (number > -9.2e18 && number < 9.2e18) return static_cast<std::int64_t>(number);
+    }
+    return 0;
+}
+
+}  // namespace
+
+const json& member(const json& object, const char* name) {
+    static const json none;
+    if (!object.is_object()) return none;
+    auto it = object.find(name);
+    return it == object.end() ? none : *it;
+}
+
+const json::array_t& listOf(const json& value) {
+    static const json::array_t empty;
+    return value.is_array() ? value.get_ref<const json::array_t&>() : empty;
+}
+
+std::string textOf(const json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number_integer()) return value.dump();
+    return {};
+}
+
+void mergeUserJson(User& user, const json& value) {
+    if (has(value, "id")) user.id = textOf(member(value, "id"));
+    if (has(value, "username")) user.username = textOf(member(value, "username"));
+    if (has(value, "displayName")) user.displayName = textOf(member(value, "displayName"));
+    if (has(value, "isAdmin")) user.isAdmin = member(value, "isAdmin") == true;
+    if (has(value, "perms")) user.perms = permsOf(member(value, "perms"));
+    if (has(value, "teamIds")) user.teamIds = textList(member(value, "teamIds"));
+    if (has(value, "teamRoles")) user.teamRoles = rolesOf(member(value, "teamRoles"));
+}
+
+User userFromJson(const json& value) {
+    User user;
+    mergeUserJson(user, value);
+    return user;
+}
+
+Team teamFromJson(const json& value) {
+    return {textOf(member(value, "id")), textOf(member(value, "name")), textOf(member(value, "ownerId")),
+            textList(member(value, "memberIds")), numberOf(member(value, "createdAt"))};
+}
+
+GroupSummary groupFromJson(const json& value) {
+    return {textOf(member(value, "id")), textOf(member(value, "name")), numberOf(member(value, "members"))};
+}
+
+}  // namespace qelvo::auth
