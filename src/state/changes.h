@@ -16,35 +16,35 @@ template <class T>
 using OptionalChange = std::optional<std::optional<T>>;
 
 struct StageRoleChanges {
-    Change<std::string> status;
-    OptionalChange<std::string> owner;
-    OptionalChange<std::string> note;
+    Change<std::string> status{};
+    OptionalChange<std::string> owner{};
+    OptionalChange<std::string> note{};
 };
 
 struct SegmentChanges {
-    Change<std::string> source;
-    Change<std::string> target;
-    Change<std::string> status;
-    OptionalChange<std::string> owner;
+    Change<std::string> source{};
+    Change<std::string> target{};
+    Change<std::string> status{};
+    OptionalChange<std::string> owner{};
 };
 
 struct SourceJobChanges {
-    Change<std::string> title;
-    Change<std::string> discType;
-    Change<std::string> tool;
-    Change<std::string> sourcePath;
-    Change<std::string> outDir;
-    OptionalChange<std::string> titleId;
-    OptionalChange<std::string> audioTracks;
-    OptionalChange<std::string> subtitleTracks;
-    Change<bool> chapters;
-    OptionalChange<std::string> note;
-    Change<bool> done;
+    Change<std::string> title{};
+    Change<std::string> discType{};
+    Change<std::string> tool{};
+    Change<std::string> sourcePath{};
+    Change<std::string> outDir{};
+    OptionalChange<std::string> titleId{};
+    OptionalChange<std::string> audioTracks{};
+    OptionalChange<std::string> subtitleTracks{};
+    Change<bool> chapters{};
+    OptionalChange<std::string> note{};
+    Change<bool> done{};
 };
 
 struct QcChanges {
-    Change<std::string> status;
-    OptionalChange<std::string> note;
+    Change<std::string> status{};
+    OptionalChange<std::string> note{};
 };
 
 void merge(StageRole& role, const StageRoleChanges& changes);

@@ -413,6 +413,12 @@ QcItem qcItemFromJson(const Json& j) {
             text(j, "status"), optText(j, "note"),  text(j, "teamId")};
 }
 
+std::string stateText(const Json& json) {
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string stateText(const AppState& state) { return stateText(toJson(state)); }
+
 AppState appStateFromJson(const Json& stored, AppState base) {
     if (!stored.is_object()) return base;
     takeList(stored, "projects", base.projects, projectFromJson);

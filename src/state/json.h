@@ -44,6 +44,11 @@ MuxTrack muxTrackFromJson(const Json& j);
 MuxJob muxJobFromJson(const Json& j);
 QcItem qcItemFromJson(const Json& j);
 
+// Compact UTF-8 JSON text. Invalid UTF-8 inside a text (a broken file
+// imported as it was) is written as U+FFFD instead of failing.
+std::string stateText(const Json& json);
+std::string stateText(const AppState& state);
+
 // `base` with every top-level field that `stored` holds replaced by the
 // stored value. A field whose stored value has the wrong type keeps the
 // value of `base`. A `stored` that is not an object gives `base` unchanged.

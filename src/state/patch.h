@@ -10,18 +10,18 @@
 namespace qelvo::state {
 
 struct StatePatch {
-    Shared<std::vector<Project>> projects;
-    std::optional<std::string> activeProjectId;
-    Shared<SubtitleDoc> subtitle;
-    Shared<std::vector<GlossaryEntry>> glossary;
-    Shared<std::vector<Segment>> segments;
-    Shared<std::vector<EncodePreset>> presets;
-    Shared<std::vector<SourceJob>> sourceJobs;
-    Shared<std::vector<MuxJob>> muxJobs;
-    Shared<std::vector<QcItem>> qc;
-    std::optional<std::string> activeView;
-    std::optional<std::optional<std::string>> activeTeamId;  // inner nullopt: no active team
-    std::optional<std::string> editorLayout;
+    Shared<std::vector<Project>> projects{};
+    std::optional<std::string> activeProjectId{};
+    Shared<SubtitleDoc> subtitle{};
+    Shared<std::vector<GlossaryEntry>> glossary{};
+    Shared<std::vector<Segment>> segments{};
+    Shared<std::vector<EncodePreset>> presets{};
+    Shared<std::vector<SourceJob>> sourceJobs{};
+    Shared<std::vector<MuxJob>> muxJobs{};
+    Shared<std::vector<QcItem>> qc{};
+    std::optional<std::string> activeView{};
+    std::optional<std::optional<std::string>> activeTeamId{};  // inner nullopt: no active team
+    std::optional<std::string> editorLayout{};
 };
 
 // `state` with every field present in `patch` replaced; the rest is shared.

@@ -2,12 +2,6 @@
 
 namespace qelvo::state {
 
-std::string stateText(const Json& state) {
-    return state.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string stateText(const AppState& state) { return stateText(toJson(state)); }
-
 std::optional<std::string> sealState(const AppState& state, const DeviceKey& key) {
     return seal(stateText(state), key);
 }

@@ -13,11 +13,6 @@ namespace qelvo::state {
 
 inline constexpr const char* stateKey = "qelvo.state.v1";
 
-// The UTF-8 JSON text of the state. Invalid UTF-8 in a text (a broken file
-// imported as is) is written as U+FFFD rather than failing the save.
-std::string stateText(const AppState& state);
-std::string stateText(const Json& state);
-
 // Nothing only if the cipher failed.
 std::optional<std::string> sealState(const AppState& state, const DeviceKey& key);
 // The stored JSON object; nothing when the text cannot be opened with `key`,

@@ -1,0 +1,144 @@
+#include "state/json.h"
+#include "state/sealed_state.h"
+#include "state/seed.h"
+
+#include <gtest/gtest.h>
+
+namespace qelvo::state {
+namespace {
+
+AppState richState() {
+    AppState s = buildSeed(1700000000123);
+    SubtitleDoc doc;
+    doc.name = "ep1.ass";
+    doc.format = "ass";
+    doc.events = {{"a_1", 1000, 2500.5, "一\n二", "Default", 1}, {"id_2", 0, 10, "x", {}, {}}};
+    doc.styles = {{"Default", "Microsoft YaHei", 48, "&H00FFFFFF", true, false, 8}};
+    doc.previewStyle = PreviewStyle{};
+    doc.previewStyle->bgAlpha = 0.25;
+    s.subtitle = share(doc);
+    auto projects = *s.projects;
+    projects[0].episodes[0].roles[1].owner = "小林";
+    projects[0].episodes[0].roles[1].note = "";
+    s.projects = share(projects);
+    EncodePreset p = s.presets->front();
+    p.id = "preset_abc";
+    p.targetBitrate = 4500;
+    p.maxrate = 6000.5;
+    p.bufsize = 0;
+    p.tune.reset();
+    s.presets = share(std::vector<EncodePreset>{s.presets->front(), p});
+    MuxJob mux{"mj_1", "Vol1", "out.mkv", {{"tk_1", "video", "a.mkv", "jpn", ""}}, "ch.xml", {}, "t_x"};
+    s.muxJobs = share(std::vector<MuxJob>{mux});
+    s.activeTeamId.reset();
+    s.editorLayout = "tb";
+    return s;
+}
+
+TEST(Json, StateSurvivesARoundTrip) {
+    AppState s = richState();
+    Json once = toJson(s);
+    Json twice = toJson(appStateFromJson(once, buildSeed()));
+    EXPECT_EQ(once, twice);
+}
+
+TEST(Json, AbsentOptionalFieldsAreLeftOut) {
+    Json j = toJson(buildSeed());
+    const Json& role = j["projects"][0]["episodes"][0]["roles"][0];
+    EXPECT_FALSE(role.contains("owner"));
+    EXPECT_FALSE(role.contains("note"));
+    const Json& event = j["subtitle"]["events"][0];
+    EXPECT_FALSE(event.contains("style"));
+    EXPECT_FALSE(event.contains("layer"));
+    EXPECT_FALSE(j["subtitle"].contains("previewStyle"));
+    EXPECT_FALSE(j["presets"][0].contains("targetBitrate"));
+    EXPECT_FALSE(j["sourceJobs"][0].contains("note"));
+    EXPECT_FALSE(j["segments"][0].contains("owner"));
+    EXPECT_EQ(j.size(), 12u);
+
+    Json rich = toJson(richState());
+    EXPECT_EQ(rich["projects"][0]["episodes"][0]["roles"][1]["note"], "");
+    EXPECT_TRUE(rich["activeTeamId"].is_null());
+}
+
+TEST(Json, WholeNumbersHaveNoFraction) {
+    Json j = toJson(richState());
+    EXPECT_EQ(j["subtitle"]["events"][0].dump(-1),
+              R"({"end":2500.5,"id":"a_1","layer":1,"start":1000,"style":"Default","text":"一\n二"})");
+    EXPECT_EQ(j["presets"][0]["crf"].dump(), "23");
+    EXPECT_EQ(j["projects"][0]["createdAt"].dump(), "1700000000123");
+}
+
+TEST(Json, StoredFieldsReplaceOnlyWhatTheyHold) {
+    AppState base = buildSeed();
+    Json stored = toJson(richState());
+    stored.erase("editorLayout");
+    stored.erase("muxJobs");
+    AppState s = appStateFromJson(stored, base);
+    EXPECT_EQ(s.editorLayout, "lr");
+    EXPECT_TRUE(s.muxJobs->empty());
+    EXPECT_EQ(s.subtitle->name, "ep1.ass");
+    EXPECT_FALSE(s.activeTeamId);
+    EXPECT_EQ(s.presets->size(), 2u);
+}
+
+TEST(Json, ReadersDefaultWhatTheyCannotUse) {
+    AppState base = buildSeed();
+    struct Case {
+        const char* stored;
+        std::function<void(const AppState&)> check;
+    } cases[] = {
+        {R"({"projects": 5, "activeView": 3, "activeTeamId": 7})",
+         [&](const AppState& s) {
+             EXPECT_EQ(s.projects, base.projects);
+             EXPECT_EQ(s.activeView, "dashboard");
+             EXPECT_EQ(s.activeTeamId, "t_qelvo");
+         }},
+        {R"({"projects": [1, "x", {"name": 3, "episodes": "no", "createdAt": "now"}]})",
+         [](const AppState& s) {
+             ASSERT_EQ(s.projects->size(), 1u);
+             EXPECT_EQ(s.projects->front().name, "");
+             EXPECT_TRUE(s.projects->front().episodes.empty());
+             EXPECT_EQ(s.projects->front().createdAt, 0);
+         }},
+        {R"({"subtitle": {"events": [{"start": "1", "end": null, "layer": 1.6, "style": 5}],
+             "styles": [{"fontsize": "big", "bold": 1}], "previewStyle": {"pos": "top"}}})",
+         [](const AppState& s) {
+             ASSERT_EQ(s.subtitle->events.size(), 1u);
+             const auto& e = s.subtitle->events[0];
+             EXPECT_EQ(e.start, 0);
+             EXPECT_EQ(e.layer, 2);
+             EXPECT_FALSE(e.style);
+             EXPECT_EQ(s.subtitle->styles[0].fontsize, 48);
+             EXPECT_FALSE(s.subtitle->styles[0].bold);
+             EXPECT_EQ(s.subtitle->previewStyle->pos, "top");
+             EXPECT_EQ(s.subtitle->previewStyle->fontSize, 34);
+         }},
+        {R"({"subtitle": [], "segments": {}, "activeTeamId": null})",
+         [&](const AppState& s) {
+             EXPECT_EQ(s.subtitle, base.subtitle);
+             EXPECT_EQ(s.segments, base.segments);
+             EXPECT_FALSE(s.activeTeamId);
+         }},
+        {R"([1, 2])", [&](const AppState& s) { EXPECT_EQ(s.projects, base.projects); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Json stored = Json::parse(c.stored, nullptr, false);
+        ASSERT_FALSE(stored.is_discarded());
+        c.check(appStateFromJson(stored, base));
+    }
+}
+
+TEST(Json, InvalidUtf8InATextDoesNotStopTheSave) {
+    AppState s = buildSeed();
+    SubtitleDoc doc = *s.subtitle;
+    doc.events[0].text = "bad \xff byte";
+    s.subtitle = share(doc);
+    std::string text;
+    ASSERT_NO_THROW(text = stateText(s));
+    EXPECT_NE(text.find("bad \xEF\xBF\xBD byte"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qelvo::state

@@ -1,0 +1,288 @@
+#include "state/store.h"
+#include "state/team.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace qelvo::state {
+namespace {
+
+constexpr std::int64_t fixedNow = 1750000000000;
+
+struct StoreTest : ::testing::Test {
+    Store store{[] { return fixedNow; }};
+    std::vector<AppState> saved;
+
+    void makeReady() {
+        store.setSaver([this](const AppState& s) { saved.push_back(s); });
+        store.finishLoad(std::nullopt);
+        saved.clear();
+    }
+    const AppState& s() const { return store.state(); }
+};
+
+TEST_F(StoreTest, AChangeSharesEveryFieldItDoesNotReplace) {
+    AppState before = s();
+    store.setEditorLayout("tb");
+    EXPECT_EQ(s().editorLayout, "tb");
+    EXPECT_EQ(s().projects, before.projects);
+    EXPECT_EQ(s().subtitle, before.subtitle);
+    EXPECT_EQ(s().segments, before.segments);
+    store.addGlossary("a", "b", "");
+    EXPECT_NE(s().glossary, before.glossary);
+    EXPECT_EQ(before.glossary->size(), 2u);  // the old snapshot is untouched
+    EXPECT_EQ(s().qc, before.qc);
+}
+
+TEST_F(StoreTest, NothingIsSavedBeforeLoadingThenEveryChangeIs) {
+    store.setSaver([this](const AppState& st) { saved.push_back(st); });
+    store.setActiveTeam("t_x");
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(store.ready());
+
+    store.finishLoad(std::nullopt);
+    EXPECT_TRUE(store.ready());
+    ASSERT_EQ(saved.size(), 1u);  // the save right after loading
+    EXPECT_EQ(saved[0].activeTeamId, "t_x");
+
+    store.delGlossary("g_nothing");  // matches nothing, still a change
+    store.updateQC("qc_nothing", {.status = "pass"});
+    EXPECT_EQ(saved.size(), 3u);
+}
+
+TEST_F(StoreTest, TheLoadedStateReplacesTheCurrentOne) {
+    store.setSaver([this](const AppState& st) { saved.push_back(st); });
+    AppState stored = s();
+    stored.activeView = "qc";
+    store.setActiveTeam(std::nullopt);
+    store.finishLoad(stored);
+    EXPECT_EQ(s().activeView, "qc");
+    EXPECT_EQ(s().activeTeamId, "t_qelvo");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].activeView, "qc");
+}
+
+TEST_F(StoreTest, ChangesApplyInOrderAndOperationsSeeThePreviousOne) {
+    makeReady();
+    std::vector<std::string> seen;
+    store.subscribe([&](const AppState& st) {
+        seen.push_back(st.activeView);
+        // An observer's own change waits until this one has been told to all.
+        if (st.activeView == "qc") store.set(StatePatch{.activeView = "mux"});
+    });
+    std::vector<std::string> secondSaw;
+    store.subscribe([&](const AppState& st) { secondSaw.push_back(st.activeView); });
+    store.set(StatePatch{.activeView = "qc"});
+    store.set([](const AppState& st) {
+        return StatePatch{.activeView = st.activeView + "+"};
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"qc", "mux", "mux+"}));
+    EXPECT_EQ(secondSaw, seen);
+    EXPECT_EQ(saved.size(), 3u);
+}
+
+TEST_F(StoreTest, UnsubscribedObserversAreNotTold) {
+    int calls = 0;
+    int id = store.subscribe([&](const AppState&) { ++calls; });
+    store.set(StatePatch{.activeView = "x"});
+    store.unsubscribe(id);
+    store.set(StatePatch{.activeView = "y"});
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(StoreTest, AddProjectWithoutTeamIsStampedWithTheBuiltInTeam) {
+    store.setActiveTeam(std::nullopt);
+    store.addProject("新番", "ova");
+    const Project& p = s().projects->back();
+    EXPECT_EQ(s().projects->size(), 2u);
+    EXPECT_EQ(p.teamId, "t_qelvo");
+    EXPECT_EQ(s().activeProjectId, p.id);
+    EXPECT_FALSE(inTeam(p, s().activeTeamId));
+    EXPECT_EQ(p.episodes.size(), 1u);
+    EXPECT_EQ(p.episodes[0].code, "EP01");
+    EXPECT_EQ(p.createdAt, fixedNow);
+    store.setActiveTeam("t_b");
+    store.addProject("B", "tv");
+    EXPECT_EQ(s().projects->back().teamId, "t_b");
+}
+
+TEST_F(StoreTest, EpisodeRolesChangeOnlyInTheActiveProject) {
+    const Project seedProject = s().projects->front();
+    const std::string episodeId = seedProject.episodes[1].id;
+    store.setEpisodeRole(episodeId, "tl", {.status = "doing", .owner = "阿明"});
+    const StageRole& role = s().projects->front().episodes[1].roles[1];
+    EXPECT_EQ(role.status, "doing");
+    EXPECT_EQ(role.owner, "阿明");
+    EXPECT_FALSE(role.note);
+    EXPECT_EQ(role.label, "翻译");
+
+    store.addProject("other", "tv");  // becomes the active project
+    store.setEpisodeRole(episodeId, "tl", {.status = "blocked"});
+    store.setEpisodeRole("ep_none", "tl", {.status = "blocked"});
+    store.setEpisodeRole(s().projects->back().episodes[0].id, "nokey", {.status = "blocked"});
+    EXPECT_EQ(s().projects->front().episodes[1].roles[1].status, "doing");
+    EXPECT_EQ(s().projects->back().episodes[0].roles[1].status, "todo");
+}
+
+TEST_F(StoreTest, ImportReadsAssByItsFirstCharacterWhateverTheName) {
+    store.importSubtitleText(" \n [Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+                             "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                             "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,你好\n",
+                             "clip.srt");
+    const SubtitleDoc& doc = *s().subtitle;
+    EXPECT_EQ(doc.format, "ass");
+    EXPECT_EQ(doc.name, "clip.srt");
+    EXPECT_FALSE(doc.teamId);
+    EXPECT_FALSE(doc.styles.empty());
+    ASSERT_EQ(doc.events.size(), 1u);
+    ASSERT_EQ(s().segments->size(), 1u);
+    EXPECT_EQ(s().segments->front().teamId, "t_qelvo");
+}
+
+TEST_F(StoreTest, ImportReplacesTheSegmentsOfEveryTeamAndKeepsFileOrder) {
+    store.setActiveTeam("t_b");
+    std::vector<Segment> others = *s().segments;
+    others.push_back({"seg_other", 9, "x", "y", "reviewed", {}, "t_c"});
+    store.set(StatePatch{.segments = share(others)});
+    auto glossary = s().glossary;
+
+    store.importSubtitleText("2\n00:00:05,000 --> 00:00:06,000\nlater\n\n"
+                             "1\n00:00:01,000 --> 00:00:02,000\nearlier\n",
+                             "pasted.srt");
+    const SubtitleDoc& doc = *s().subtitle;
+    EXPECT_EQ(doc.format, "srt");
+    EXPECT_EQ(doc.teamId, "t_b");
+    ASSERT_EQ(doc.events.size(), 2u);
+    EXPECT_EQ(doc.events[0].text, "later");
+    const auto& segs = *s().segments;
+    ASSERT_EQ(segs.size(), 2u);
+    EXPECT_EQ(segs[0].index, 0);
+    EXPECT_EQ(segs[0].source, "later");
+    EXPECT_EQ(segs[1].source, "earlier");
+    for (const auto& seg : segs) {
+        EXPECT_EQ(seg.teamId, "t_b");
+        EXPECT_EQ(seg.status, "untranslated");
+        EXPECT_TRUE(seg.id.starts_with("seg_"));
+    }
+    EXPECT_EQ(s().glossary, glossary);
+}
+
+TEST_F(StoreTest, ImportOfUnrecognisedTextGivesAnEmptyDocument) {
+    store.importSubtitleText("nothing to see", "x.srt");
+    EXPECT_TRUE(s().subtitle->events.empty());
+    EXPECT_TRUE(s().segments->empty());
+    store.importSubtitleText("[nothing]", "x.ass");
+    EXPECT_TRUE(s().subtitle->events.empty());
+    EXPECT_EQ(s().subtitle->styles.size(), 1u);
+}
+
+TEST_F(StoreTest, UpsertPresetKeepsPlaceOrAppendsAndRestamps) {
+    store.setActiveTeam("t_b");
+    EncodePreset p = s().presets->front();
+    p.id = "preset_new";
+    p.teamId = "t_somebody";
+    store.upsertPreset(p);
+    p.id = "preset_x";
+    store.upsertPreset(p);
+    ASSERT_EQ(s().presets->size(), 3u);
+
+    EncodePreset changed = s().presets->front();  // the default, team t_qelvo
+    changed.name = "改名";
+    store.upsertPreset(changed);
+    const auto& presets = *s().presets;
+    ASSERT_EQ(presets.size(), 3u);
+    EXPECT_EQ(presets[0].id, "preset_default");
+    EXPECT_EQ(presets[0].name, "改名");
+    EXPECT_EQ(presets[0].teamId, "t_b");
+    EXPECT_EQ(presets[1].teamId, "t_b");
+    EXPECT_EQ(presets[2].id, "preset_x");
+
+    store.delPreset("preset_new");
+    EXPECT_EQ(s().presets->size(), 2u);
+}
+
+TEST_F(StoreTest, SourceJobsAreAddedFreshAndChangedByMerging) {
+    SourceJob job;
+    job.id = "sj_mine";
+    job.title = "Vol.2";
+    job.done = true;
+    job.createdAt = 5;
+    job.teamId = "t_other";
+    job.titleId = "3";
+    store.addSourceJob(job);
+    SourceJob added = s().sourceJobs->back();
+    EXPECT_NE(added.id, "sj_mine");
+    EXPECT_TRUE(added.id.starts_with("sj_"));
+    EXPECT_FALSE(added.done);
+    EXPECT_EQ(added.createdAt, fixedNow);
+    EXPECT_EQ(added.teamId, "t_qelvo");
+
+    store.toggleSourceJob(added.id);
+    EXPECT_TRUE(s().sourceJobs->back().done);
+    store.updateSourceJob(added.id, {.title = "Vol.2b", .titleId = std::optional<std::string>()});
+    EXPECT_EQ(s().sourceJobs->back().title, "Vol.2b");
+    EXPECT_FALSE(s().sourceJobs->back().titleId);
+    EXPECT_TRUE(s().sourceJobs->back().done);
+    store.delSourceJob(added.id);
+    EXPECT_EQ(s().sourceJobs->size(), 1u);
+}
+
+TEST_F(StoreTest, MuxJobsGetANewIdInPlaceOfTheDraft) {
+    store.setActiveTeam("t_b");
+    store.addMuxJob({"draft", "Vol1", "out.mkv", {}, {}, {}, {}});
+    const MuxJob& job = s().muxJobs->back();
+    EXPECT_TRUE(job.id.starts_with("mj_"));
+    EXPECT_EQ(job.teamId, "t_b");
+    store.delMuxJob(job.id);
+    EXPECT_TRUE(s().muxJobs->empty());
+}
+
+TEST_F(StoreTest, MergesTouchOnlyTheGivenFieldsOfTheMatchingRecord) {
+    const std::string segId = (*s().segments)[1].id;
+    store.updateSegment(segId, {.target = "译文", .status = "translated"});
+    EXPECT_EQ((*s().segments)[1].target, "译文");
+    EXPECT_EQ((*s().segments)[1].status, "translated");
+    EXPECT_EQ((*s().segments)[0].target, "");
+
+    const std::string qcId = s().qc->front().id;
+    store.setActiveTeam("t_elsewhere");  // ids act whatever the team
+    store.updateQC(qcId, {.note = "缺字"});
+    EXPECT_EQ(s().qc->front().note, "缺字");
+    EXPECT_EQ(s().qc->front().status, "na");
+}
+
+TEST_F(StoreTest, GlossaryEntriesAreStampedAndRemovedById) {
+    store.setActiveTeam(std::string());
+    store.addGlossary("先生", "老师", "");
+    const GlossaryEntry& e = s().glossary->back();
+    EXPECT_TRUE(e.id.starts_with("g_"));
+    EXPECT_EQ(e.teamId, "t_qelvo");
+    store.delGlossary(e.id);
+    EXPECT_EQ(s().glossary->size(), 2u);
+}
+
+TEST_F(StoreTest, ResetAllBuildsAFreshSeed) {
+    AppState before = s();
+    store.addProject("gone", "tv");
+    store.setActiveTeam("t_b");
+    store.resetAll();
+    EXPECT_EQ(s().projects->size(), 1u);
+    EXPECT_NE(s().projects->front().id, before.projects->front().id);
+    EXPECT_NE(s().qc->front().id, before.qc->front().id);
+    EXPECT_EQ(s().activeTeamId, "t_qelvo");
+}
+
+TEST(UseStore, WithoutAStoreIsAProgrammingError) {
+    try {
+        useStore(nullptr);
+        FAIL() << "no error raised";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Store not ready");
+    }
+    Store store;
+    EXPECT_EQ(&useStore(&store), &store);
+}
+
+}  // namespace
+}  // namespace qelvo::state
