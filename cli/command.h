@@ -33,5 +33,6 @@ int convertCommand(const Args& args);
 int shiftCommand(const Args& args);
 int scaleCommand(const Args& args);
 int checkCommand(const Args& args);
+int stateCommand(const Args& args);
 
 }  // namespace qelvo::cli

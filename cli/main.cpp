@@ -16,6 +16,7 @@ constexpr Command commands[] = {
     {"shift", "shift MS FILE", shiftCommand},
     {"scale", "scale FACTOR [--anchor MS] FILE", scaleCommand},
     {"check", "check FILE", checkCommand},
+    {"state", "state export | state import FILE   (the work state; needs the Secret Service)", stateCommand},
 };
 
 void printUsage(std::ostream& out) {
