@@ -118,6 +118,12 @@ Repository::Repository(std::unique_ptr<Database> db) : db_(std::move(db))
     migrate(*conn, db_->dialect());
 }
 
+bool Repository::hasAccounts()
+{
+    auto conn = db_->acquire();
+    return !conn->query("SELECT 1 FROM users LIMIT 1").empty();
+}
+
 bool Repository::bootstrap(const std::string& adminPasswordHash, std::int64_t now)
 {
     auto conn = db_->acquire();

@@ -61,6 +61,7 @@ public:
     // Runs the migrations.
     explicit Repository(std::unique_ptr<Database> db);
 
+    bool hasAccounts();
     // On first start (no account at all): the system administrator "admin"
     // and the built-in team "t_qelvo" it owns. Returns whether it created them.
     bool bootstrap(const std::string& adminPasswordHash, std::int64_t now);

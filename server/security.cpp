@@ -47,7 +47,6 @@ void initSecurity()
 {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium could not be initialised");
-    (void)dummyHash();
 }
 
 std::string hashPassword(std::string_view password)

@@ -39,10 +39,6 @@ public:
     explicit Instance(const ServerConfig& config)
         : repo_(openDatabase(config)), service_(repo_, config.service)
     {
-        if (config.tlsCert.empty() && !isLoopbackHost(config.host) && !config.allowPlainHttpBehindProxy)
-            throw std::runtime_error("refusing plain HTTP on " + config.host +
-                                     ": give --tls-cert and --tls-key, listen on a loopback address, or pass "
-                                     "--allow-plain-http-behind-proxy behind a TLS-terminating proxy");
         bootstrap(config);
 
         if (!config.tlsCert.empty()) {
@@ -92,6 +88,8 @@ public:
 private:
     void bootstrap(const ServerConfig& config)
     {
+        if (repo_.hasAccounts())
+            return;  // the password setting matters only on first start
         const std::string password = config.adminPassword.value_or(randomPassword());
         if (!repo_.bootstrap(hashPassword(password), nowMillis()))
             return;
@@ -115,6 +113,10 @@ private:
 
 std::unique_ptr<RunningServer> startServer(const ServerConfig& config)
 {
+    if (config.tlsCert.empty() && !isLoopbackHost(config.host) && !config.allowPlainHttpBehindProxy)
+        throw std::runtime_error("refusing plain HTTP on " + config.host +
+                                 ": give --tls-cert and --tls-key, listen on a loopback address, or pass "
+                                 "--allow-plain-http-behind-proxy behind a TLS-terminating proxy");
     initSecurity();
     try {
         return std::make_unique<Instance>(config);
