@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +85,12 @@ void AssWrite_Qelvo(benchmark::State& s) {
     s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations() * bytes));
 }
 
-#define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
+// The machine is shared: each size runs three times and the summary takes the
+// best rate, the run least disturbed by other work.
+double largest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+#define SIZES                                                                                 \
+    ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repetitions(3)      \
+        ->DisplayAggregatesOnly(true)->ComputeStatistics("max", largest)
 BENCHMARK(SrtRead_Qelvo) SIZES;
 BENCHMARK(SrtRead_FFmpeg) SIZES;
 BENCHMARK(SrtRead_NewlineScan) SIZES;
@@ -97,13 +103,13 @@ BENCHMARK(AssWrite_Qelvo) SIZES;
 // Keeps every run's rate so the summary can set ours against the peers.
 class Collector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> mbPerSecond;  // "SrtRead_Qelvo/100000" -> MB/s
+    std::map<std::string, double> mbPerSecond;  // "SrtRead_Qelvo/100000" -> best MB/s
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
             auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end() && r.run_type == Run::RT_Iteration)
-                mbPerSecond[r.benchmark_name()] = it->second.value / 1e6;
+            if (it != r.counters.end() && r.run_type == Run::RT_Aggregate && r.aggregate_name == "max")
+                mbPerSecond[r.run_name.function_name + "/" + r.run_name.args] = it->second.value / 1e6;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -114,7 +120,7 @@ void printSummary(const Collector& c) {
         auto it = c.mbPerSecond.find(name);
         return it == c.mbPerSecond.end() ? 0.0 : it->second;
     };
-    std::printf("\nSummary (MB/s; ratio = ours / fastest peer)\n");
+    std::printf("\nSummary (best of 3, MB/s; ratio = ours / fastest peer)\n");
     std::printf("%-8s %-6s %10s %10s %10s %10s %8s %10s\n", "lines", "format", "ours read", "libass", "FFmpeg",
                 "ours write", "ratio", "write/read");
     for (int n : {1000, 10000, 100000}) {
