@@ -1,0 +1,38 @@
+#include "ui/kit/pickers.h"
+
+namespace qelvo::ui::kit {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+void pick(platform::Dialogs& dialogs, platform::OpenDialog::Choose choose, std::string_view title,
+          std::string_view defaultPath, PickDone done) {
+    platform::OpenDialog request{choose, std::string(title), std::nullopt};
+    if (auto path = trimmed(defaultPath); !path.empty()) request.defaultPath = std::string(path);
+    dialogs.open(std::move(request), [done = std::move(done)](std::vector<std::string> chosen) {
+        if (!done) return;
+        if (chosen.empty())
+            done(std::nullopt);
+        else
+            done(std::move(chosen.front()));
+    });
+}
+
+}  // namespace
+
+void pickDirectory(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath, PickDone done) {
+    pick(dialogs, platform::OpenDialog::Choose::Directory, title, defaultPath, std::move(done));
+}
+
+void pickFile(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath, PickDone done) {
+    pick(dialogs, platform::OpenDialog::Choose::File, title, defaultPath, std::move(done));
+}
+
+}  // namespace qelvo::ui::kit
