@@ -1,0 +1,41 @@
+#pragma once
+// The window operations the interface asks for, on the program's GTK window.
+
+#include "platform/window.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+
+namespace qelvo::desktop {
+
+class WindowOps final : public platform::Window {
+public:
+    // The window must outlive this object.
+    explicit WindowOps(GtkWindow* window);
+    ~WindowOps() override;
+    WindowOps(const WindowOps&) = delete;
+    WindowOps& operator=(const WindowOps&) = delete;
+
+    void minimize() override;
+    void toggleMaximize() override;
+    void close() override;
+    void startDrag() override;
+    std::optional<bool> isMaximized() const override;
+    platform::Subscription onResize(std::function<void()> listener) override;
+
+private:
+    static gboolean onStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+    void notify();
+
+    GtkWindow* window_;
+    bool maximized_ = false;
+    int width_ = 0, height_ = 0;
+    gulong stateHandler_ = 0, configureHandler_ = 0;
+    int nextListener_ = 0;
+    std::map<int, std::function<void()>> listeners_;
+};
+
+}  // namespace qelvo::desktop
