@@ -53,6 +53,9 @@ public:
         }
         const int threads = threadCount(config);
         http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+        // Headers and body go out in separate writes; without this, Nagle's
+        // algorithm meets the client's delayed ACK and every answer waits 40 ms.
+        http_->set_tcp_nodelay(true);
         http_->set_keep_alive_max_count(10000);
         http_->set_keep_alive_timeout(5);
         http_->set_read_timeout(10);
