@@ -47,10 +47,10 @@ struct RegisterForm {
 // The fields of an account to change; those left empty are not sent, nor is
 // an empty password.
 struct UserChanges {
-    std::optional<std::string> displayName;
-    std::optional<std::map<std::string, bool>> perms;
-    std::optional<bool> isAdmin;
-    std::optional<std::string> password;
+    std::optional<std::string> displayName = {};
+    std::optional<std::map<std::string, bool>> perms = {};
+    std::optional<bool> isAdmin = {};
+    std::optional<std::string> password = {};
 };
 
 class AuthProvider {

@@ -1,0 +1,191 @@
+#pragma once
+// Shared pieces of the auth tests: pumping the test dispatcher while requests
+// run on worker threads, a real server on 127.0.0.1, a stub server for
+// answers a real server never gives, and real storages kept apart per test.
+
+#include "auth/api_client.h"
+#include "auth/auth_provider.h"
+#include "platform/virtual_time_dispatcher.h"
+#include "server.h"
+#include "state/ids.h"
+#include "state/secret_service_storage.h"
+#include "state/sqlite_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qelvo::auth::testing {
+
+// Runs the UI thread's posted tasks until `done` holds or `limit` passes.
+template <class Done>
+bool pumpUntil(platform::VirtualTimeDispatcher& ui, Done done,
+               std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (ui.runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+inline void pumpFor(platform::VirtualTimeDispatcher& ui, std::chrono::milliseconds time) {
+    auto deadline = std::chrono::steady_clock::now() + time;
+    pumpUntil(ui, [&] { return std::chrono::steady_clock::now() >= deadline; }, time * 2);
+}
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        path = std::filesystem::temp_directory_path() / state::newId("qelvo-auth-test");
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+inline bool haveSecretService() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
+
+#define QELVO_NEED_SECRET_SERVICE()                                                        \
+    do {                                                                                   \
+        if (!::qelvo::auth::testing::haveSecretService())                                  \
+            GTEST_SKIP() << "needs the Secret Service: run under scripts/with-services.sh"; \
+    } while (0)
+
+// The real Secret Service with every name under a prefix of this test's own,
+// so tests running side by side in one keyring never see each other's token.
+class PrefixedCredentials final : public state::CredentialStorage {
+public:
+    PrefixedCredentials(state::CredentialStorage& inner, std::string prefix)
+        : inner_(inner), prefix_(std::move(prefix)) {}
+    void lookup(const std::string& name, LookupDone done) override { inner_.lookup(prefix_ + name, std::move(done)); }
+    void store(const std::string& name, const std::string& secret, WriteDone done) override {
+        inner_.store(prefix_ + name, secret, std::move(done));
+    }
+    void remove(const std::string& name, WriteDone done) override { inner_.remove(prefix_ + name, std::move(done)); }
+
+private:
+    state::CredentialStorage& inner_;
+    std::string prefix_;
+};
+
+// The outcome of a credential lookup, waited for on the test's UI thread.
+inline state::CredentialLookup lookupNow(platform::VirtualTimeDispatcher& ui, state::CredentialStorage& storage,
+                                         const std::string& name) {
+    std::optional<state::CredentialLookup> found;
+    storage.lookup(name, [&](state::CredentialLookup result) { found = std::move(result); });
+    pumpUntil(ui, [&] { return found.has_value(); });
+    return found.value_or(state::CredentialLookup{});
+}
+
+inline void storeNow(platform::VirtualTimeDispatcher& ui, state::CredentialStorage& storage, const std::string& name,
+                     const std::string& secret) {
+    bool done = false;
+    storage.store(name, secret, [&](state::CredentialWrite) { done = true; });
+    pumpUntil(ui, [&] { return done; });
+}
+
+// A collaboration server in this process on a free loopback port, with its
+// own SQLite file and the administrator's password set.
+struct TestServer {
+    inline static const std::string adminPassword = "admin-pass-1";
+    TempDir dir;
+    std::unique_ptr<server::RunningServer> running;
+
+    TestServer() {
+        server::ServerConfig config;
+        config.port = 0;
+        config.sqlitePath = (dir.path / "server.db").string();
+        config.adminPassword = adminPassword;
+        config.threads = 8;
+        config.service.throttle.perAccount = 1000;
+        config.service.throttle.perAddress = 1000;
+        running = server::startServer(config);
+    }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(running->port()) + "/api"; }
+};
+
+// One request seen by the stub.
+struct SeenRequest {
+    std::string method;
+    std::string path;
+    std::string contentType;
+    std::string authorization;
+    std::string body;
+};
+
+// A loopback HTTP server answering each "METHOD /path" with a set reply, and
+// holding chosen paths until released: for bodies, statuses and timings that
+// a real server does not produce on demand.
+class StubServer {
+public:
+    StubServer();
+    ~StubServer();
+    StubServer(const StubServer&) = delete;
+    StubServer& operator=(const StubServer&) = delete;
+
+    std::string baseUrl() const;
+    // Unknown requests get 404 with an envelope.
+    void reply(const std::string& method, const std::string& path, int status, std::string body);
+    void hold(const std::string& path);
+    void release(const std::string& path);
+    std::vector<SeenRequest> seen();
+    int count(const std::string& path);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A session holder with a real SQLite key-value file and the real Secret
+// Service under a prefix of its own.
+struct ProviderFixture {
+    platform::VirtualTimeDispatcher& ui;
+    TempDir dir;
+    state::SecretServiceCredentialStorage keyring;
+    PrefixedCredentials credentials;
+    state::SqliteKeyValueStorage storage;
+    ApiClient api;
+    std::unique_ptr<AuthProvider> provider;
+
+    ProviderFixture(platform::VirtualTimeDispatcher& dispatcher, const std::string& baseUrl,
+                    const std::string& prefix = state::newId("qelvo.test") + ".")
+        : ui(dispatcher), keyring(dispatcher), credentials(keyring, prefix),
+          storage(dir.path / "storage.sqlite3"), api(dispatcher, baseUrl) {}
+
+    // Starts the holder and waits for its start-up restore to end.
+    AuthProvider& start() {
+        provider = std::make_unique<AuthProvider>(ui, api, credentials, storage, 1700000000000);
+        EXPECT_TRUE(pumpUntil(ui, [&] { return !provider->loading(); }));
+        return *provider;
+    }
+
+    // Runs an operation and waits for its result.
+    template <class Operation>
+    AuthResult await(Operation operation) {
+        std::optional<AuthResult> result;
+        operation([&](AuthResult r) { result = std::move(r); });
+        EXPECT_TRUE(pumpUntil(ui, [&] { return result.has_value(); }));
+        return result.value_or(AuthResult{false, "no answer", {}});
+    }
+
+    std::optional<std::string> storedToken() {
+        auto found = lookupNow(ui, credentials, tokenKey);
+        EXPECT_NE(found.kind, state::CredentialLookup::Kind::Unavailable) << found.reason;
+        return found.kind == state::CredentialLookup::Kind::Found ? std::optional(found.value) : std::nullopt;
+    }
+};
+
+}  // namespace qelvo::auth::testing
