@@ -1,36 +1,13 @@
 #include "json.h"
 
+#include "json_text.h"
+
 #include <cmath>
 #include <limits>
 
 namespace qelvo::state {
 
 namespace {
-
-// Whole numbers are written without a fraction ("1000", not "1000.0"), so
-// the stored form reads like any other program's JSON of the same values.
-Json number(double v) {
-    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9007199254740992.0) {
-        return static_cast<std::int64_t>(v);
-    }
-    return v;
-}
-
-template <class T>
-void putOptional(Json& j, const char* key, const std::optional<T>& value) {
-    if (value) j[key] = *value;
-}
-
-void putOptionalNumber(Json& j, const char* key, const std::optional<double>& value) {
-    if (value) j[key] = number(*value);
-}
-
-template <class T>
-Json list(const std::vector<T>& items) {
-    Json out = Json::array();
-    for (const auto& item : items) out.push_back(toJson(item));
-    return out;
-}
 
 const Json* field(const Json& j, const char* key) {
     if (!j.is_object()) return nullptr;
@@ -113,170 +90,6 @@ void takeText(const Json& stored, const char* key, std::string& target) {
     if (auto v = optText(stored, key)) target = std::move(*v);
 }
 
-}  // namespace
-
-Json toJson(const StageRole& role) {
-    Json j{{"key", role.key}, {"label", role.label}, {"status", role.status}};
-    putOptional(j, "owner", role.owner);
-    putOptional(j, "note", role.note);
-    return j;
-}
-
-Json toJson(const Episode& episode) {
-    return {{"id", episode.id}, {"code", episode.code}, {"title", episode.title},
-            {"roles", list(episode.roles)}};
-}
-
-Json toJson(const Project& project) {
-    return {{"id", project.id},
-            {"name", project.name},
-            {"type", project.type},
-            {"source", project.source},
-            {"resolution", project.resolution},
-            {"episodes", list(project.episodes)},
-            {"createdAt", project.createdAt},
-            {"teamId", project.teamId}};
-}
-
-Json toJson(const SubtitleEvent& event) {
-    Json j{{"id", event.id}, {"start", number(event.start)}, {"end", number(event.end)},
-           {"text", event.text}};
-    putOptional(j, "style", event.style);
-    putOptional(j, "layer", event.layer);
-    return j;
-}
-
-Json toJson(const SubStyle& style) {
-    return {{"name", style.name},
-            {"fontname", style.fontname},
-            {"fontsize", style.fontsize},
-            {"primaryColour", style.primaryColour},
-            {"bold", style.bold},
-            {"italic", style.italic},
-            {"alignment", style.alignment}};
-}
-
-Json toJson(const PreviewStyle& style) {
-    return {{"fontKey", style.fontKey},
-            {"fontSize", number(style.fontSize)},
-            {"bold", style.bold},
-            {"italic", style.italic},
-            {"underline", style.underline},
-            {"strike", style.strike},
-            {"color", style.color},
-            {"bg", style.bg},
-            {"bgAlpha", number(style.bgAlpha)},
-            {"outline", style.outline},
-            {"pos", style.pos}};
-}
-
-Json toJson(const SubtitleDoc& doc) {
-    Json j{{"name", doc.name}, {"format", doc.format}, {"events", list(doc.events)},
-           {"styles", list(doc.styles)}};
-    putOptional(j, "teamId", doc.teamId);
-    if (doc.previewStyle) j["previewStyle"] = toJson(*doc.previewStyle);
-    return j;
-}
-
-Json toJson(const Segment& segment) {
-    Json j{{"id", segment.id},         {"index", segment.index},
-           {"source", segment.source}, {"target", segment.target},
-           {"status", segment.status}};
-    putOptional(j, "owner", segment.owner);
-    j["teamId"] = segment.teamId;
-    return j;
-}
-
-Json toJson(const GlossaryEntry& entry) {
-    return {{"id", entry.id},
-            {"src", entry.src},
-            {"dst", entry.dst},
-            {"note", entry.note},
-            {"teamId", entry.teamId}};
-}
-
-Json toJson(const EncodePreset& preset) {
-    Json j{{"id", preset.id},
-           {"name", preset.name},
-           {"container", preset.container},
-           {"videoCodec", preset.videoCodec},
-           {"crf", number(preset.crf)},
-           {"preset", preset.preset},
-           {"resolution", preset.resolution},
-           {"pixFmt", preset.pixFmt},
-           {"twoPass", preset.twoPass},
-           {"audioCodec", preset.audioCodec},
-           {"audioBitrate", number(preset.audioBitrate)},
-           {"subtitleMode", preset.subtitleMode},
-           {"fastStart", preset.fastStart}};
-    putOptional(j, "tune", preset.tune);
-    putOptionalNumber(j, "targetBitrate", preset.targetBitrate);
-    putOptionalNumber(j, "maxrate", preset.maxrate);
-    putOptionalNumber(j, "bufsize", preset.bufsize);
-    putOptional(j, "teamId", preset.teamId);
-    return j;
-}
-
-Json toJson(const SourceJob& job) {
-    Json j{{"id", job.id},         {"title", job.title},           {"discType", job.discType},
-           {"tool", job.tool},     {"sourcePath", job.sourcePath}, {"outDir", job.outDir}};
-    putOptional(j, "titleId", job.titleId);
-    putOptional(j, "audioTracks", job.audioTracks);
-    putOptional(j, "subtitleTracks", job.subtitleTracks);
-    j["chapters"] = job.chapters;
-    putOptional(j, "note", job.note);
-    j["done"] = job.done;
-    j["createdAt"] = job.createdAt;
-    j["teamId"] = job.teamId;
-    return j;
-}
-
-Json toJson(const MuxTrack& track) {
-    return {{"id", track.id},
-            {"kind", track.kind},
-            {"path", track.path},
-            {"lang", track.lang},
-            {"name", track.name}};
-}
-
-Json toJson(const MuxJob& job) {
-    Json j{{"id", job.id}, {"name", job.name}, {"output", job.output},
-           {"tracks", list(job.tracks)}};
-    putOptional(j, "chapters", job.chapters);
-    putOptional(j, "title", job.title);
-    putOptional(j, "teamId", job.teamId);
-    return j;
-}
-
-Json toJson(const QcItem& item) {
-    Json j{{"id", item.id},
-           {"category", item.category},
-           {"label", item.label},
-           {"status", item.status}};
-    putOptional(j, "note", item.note);
-    j["teamId"] = item.teamId;
-    return j;
-}
-
-Json toJson(const AppState& state) {
-    // An unset shared field (only in hand-built states) is written as empty.
-    auto listOf = [](const auto& shared) { return shared ? list(*shared) : Json::array(); };
-    Json j;
-    j["projects"] = listOf(state.projects);
-    j["activeProjectId"] = state.activeProjectId;
-    j["subtitle"] = state.subtitle ? toJson(*state.subtitle) : toJson(SubtitleDoc{});
-    j["glossary"] = listOf(state.glossary);
-    j["segments"] = listOf(state.segments);
-    j["presets"] = listOf(state.presets);
-    j["sourceJobs"] = listOf(state.sourceJobs);
-    j["muxJobs"] = listOf(state.muxJobs);
-    j["qc"] = listOf(state.qc);
-    j["activeView"] = state.activeView;
-    j["activeTeamId"] = state.activeTeamId ? Json(*state.activeTeamId) : Json(nullptr);
-    j["editorLayout"] = state.editorLayout;
-    return j;
-}
-
 StageRole stageRoleFromJson(const Json& j) {
     return {text(j, "key"), text(j, "label"), text(j, "status"), optText(j, "owner"),
             optText(j, "note")};
@@ -331,6 +144,8 @@ PreviewStyle previewStyleFromJson(const Json& j) {
     return s;
 }
 
+}  // namespace
+
 SubtitleDoc subtitleDocFromJson(const Json& j) {
     SubtitleDoc doc;
     doc.name = text(j, "name");
@@ -342,6 +157,8 @@ SubtitleDoc subtitleDocFromJson(const Json& j) {
     if (preview && preview->is_object()) doc.previewStyle = previewStyleFromJson(*preview);
     return doc;
 }
+
+namespace {
 
 Segment segmentFromJson(const Json& j) {
     return {text(j, "id"),     integerOr(j, "index", 0), text(j, "source"), text(j, "target"),
@@ -413,11 +230,15 @@ QcItem qcItemFromJson(const Json& j) {
             text(j, "status"), optText(j, "note"),  text(j, "teamId")};
 }
 
+}  // namespace
+
+Json toJson(const SubtitleDoc& doc) { return Json::parse(jsonText(doc)); }
+
+Json toJson(const AppState& state) { return Json::parse(jsonText(state)); }
+
 std::string stateText(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
-
-std::string stateText(const AppState& state) { return stateText(toJson(state)); }
 
 AppState appStateFromJson(const Json& stored, AppState base) {
     if (!stored.is_object()) return base;

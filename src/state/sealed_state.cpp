@@ -3,7 +3,7 @@
 namespace qelvo::state {
 
 std::optional<std::string> sealState(const AppState& state, const DeviceKey& key) {
-    return seal(stateText(state), key);
+    return seal(jsonText(state), key);
 }
 
 std::optional<Json> openState(std::string_view sealed, const DeviceKey& key) {

@@ -3,6 +3,7 @@
 
 #include "cipher.h"
 #include "json.h"
+#include "json_text.h"
 #include "records.h"
 
 #include <optional>

@@ -1,4 +1,5 @@
 #include "state/json.h"
+#include "state/json_text.h"
 #include "state/sealed_state.h"
 #include "state/seed.h"
 
@@ -130,14 +131,26 @@ TEST(Json, ReadersDefaultWhatTheyCannotUse) {
     }
 }
 
-TEST(Json, InvalidUtf8InATextDoesNotStopTheSave) {
-    AppState s = buildSeed();
-    SubtitleDoc doc = *s.subtitle;
-    doc.events[0].text = "bad \xff byte";
-    s.subtitle = share(doc);
-    std::string text;
-    ASSERT_NO_THROW(text = stateText(s));
-    EXPECT_NE(text.find("bad \xEF\xBF\xBD byte"), std::string::npos);
+TEST(Json, TextsAreEscapedAndInvalidUtf8IsReplaced) {
+    struct Case {
+        std::string text;
+        std::string read;
+    } cases[] = {
+        {"quote \" backslash \\ slash /", "quote \" backslash \\ slash /"},
+        {"line\nfeed\ttab\r\b\f\x01\x1f", "line\nfeed\ttab\r\b\f\x01\x1f"},
+        {"中文 かな 😀 \xc2\xa0", "中文 かな 😀 \xc2\xa0"},
+        {"bad \xff byte", "bad \xEF\xBF\xBD byte"},
+        {"cut \xe4\xb8", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"surrogate \xed\xa0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"overlong \xc0\xaf", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SubtitleDoc doc;
+        doc.events.push_back({"id_1", 0, 0, c.text, {}, {}});
+        Json parsed = Json::parse(jsonText(doc), nullptr, false);
+        ASSERT_FALSE(parsed.is_discarded()) << c.text;
+        EXPECT_EQ(parsed["events"][0]["text"], c.read);
+    }
 }
 
 }  // namespace

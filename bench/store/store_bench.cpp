@@ -1,0 +1,155 @@
+// One change to a state whose document has 1k, 5k or 20k lines: what the UI
+// thread pays (the change itself and handing the snapshot to the writer),
+// and what the writer thread pays per save, step by step.
+
+#include "platform/virtual_time_dispatcher.h"
+#include "state/cipher.h"
+#include "state/json.h"
+#include "state/persistence.h"
+#include "state/sealed_state.h"
+#include "state/seed.h"
+#include "state/sqlite_storage.h"
+#include "state/store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace qelvo::state {
+namespace {
+
+std::string documentText(int lines) {
+    std::string srt;
+    for (int i = 0; i < lines; ++i) {
+        int ms = i * 2000;
+        char time[64];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d", ms / 3600000,
+                      ms / 60000 % 60, ms / 1000 % 60, ms % 1000, (ms + 1500) / 3600000,
+                      (ms + 1500) / 60000 % 60, (ms + 1500) / 1000 % 60, (ms + 1500) % 1000);
+        srt += std::to_string(i + 1) + "\n" + time + "\nお疲れ様です、先輩。今日もよろしく\n今天也辛苦了，前辈。第 " +
+               std::to_string(i) + " 行\n\n";
+    }
+    return srt;
+}
+
+// A store holding a document of `lines` lines and one segment per line.
+Store& storeWith(int lines) {
+    static std::map<int, std::unique_ptr<Store>> stores;
+    auto& store = stores[lines];
+    if (!store) {
+        store = std::make_unique<Store>();
+        store->importSubtitleText(documentText(lines), "bench.srt");
+    }
+    return *store;
+}
+
+// Answers at once on the calling thread: the bench measures our work, not
+// the keyring's (a real lookup adds about 2-3 ms on the writer thread).
+struct InstantCredentials final : CredentialStorage {
+    std::string key = deviceKeyText(*makeDeviceKey());
+    void lookup(const std::string&, LookupDone done) override {
+        done({CredentialLookup::Kind::Found, key, {}});
+    }
+    void store(const std::string&, const std::string&, WriteDone done) override { done({true, {}}); }
+    void remove(const std::string&, WriteDone done) override { done({true, {}}); }
+};
+
+// UI thread: an edit of one line's text in the editor (the new document is
+// built by the editor, then set), then the hand-over to the writer.
+void BM_EditLineAndHandOver(benchmark::State& bench) {
+    Store& store = storeWith(static_cast<int>(bench.range(0)));
+    platform::VirtualTimeDispatcher ui;
+    InstantCredentials credentials;
+    auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
+    std::filesystem::create_directories(dir);
+    SqliteKeyValueStorage kv(dir / "storage.sqlite3");
+    Persistence persistence(kv, credentials, ui);
+    store.setSaver([&](const AppState& s) { persistence.save(s); });
+    int n = 0;
+    for (auto _ : bench) {
+        SubtitleDoc doc = *store.state().subtitle;
+        doc.events[doc.events.size() / 2].text = "改 " + std::to_string(++n);
+        store.setSubtitle(std::move(doc));
+    }
+    store.setSaver(nullptr);
+}
+
+// UI thread: the same change without the editor's copy of the document:
+// the store's own part (new snapshot, observers, hand-over).
+void BM_SetAndHandOver(benchmark::State& bench) {
+    Store& store = storeWith(static_cast<int>(bench.range(0)));
+    platform::VirtualTimeDispatcher ui;
+    InstantCredentials credentials;
+    auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
+    std::filesystem::create_directories(dir);
+    SqliteKeyValueStorage kv(dir / "storage.sqlite3");
+    Persistence persistence(kv, credentials, ui);
+    store.setSaver([&](const AppState& s) { persistence.save(s); });
+    auto doc = store.state().subtitle;
+    for (auto _ : bench) store.set(StatePatch{.subtitle = doc});
+    store.setSaver(nullptr);
+}
+
+// UI thread: a keystroke in the translation view (one segment merged).
+void BM_UpdateSegment(benchmark::State& bench) {
+    Store& store = storeWith(static_cast<int>(bench.range(0)));
+    std::string id = (*store.state().segments)[store.state().segments->size() / 2].id;
+    int n = 0;
+    for (auto _ : bench) store.updateSegment(id, {.target = "译文 " + std::to_string(++n)});
+}
+
+// Writer thread, step by step, then the whole save.
+void BM_Serialize(benchmark::State& bench) {
+    const AppState& s = storeWith(static_cast<int>(bench.range(0))).state();
+    for (auto _ : bench) benchmark::DoNotOptimize(stateText(s));
+    bench.counters["bytes"] = static_cast<double>(stateText(s).size());
+}
+
+void BM_EncryptAndEncode(benchmark::State& bench) {
+    std::string plain = stateText(storeWith(static_cast<int>(bench.range(0))).state());
+    DeviceKey key = *makeDeviceKey();
+    for (auto _ : bench) benchmark::DoNotOptimize(seal(plain, key));
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * plain.size()));
+}
+
+void BM_Write(benchmark::State& bench) {
+    std::string sealed = *sealState(storeWith(static_cast<int>(bench.range(0))).state(), *makeDeviceKey());
+    auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
+    std::filesystem::create_directories(dir);
+    SqliteKeyValueStorage kv(dir / "write.sqlite3");
+    for (auto _ : bench) benchmark::DoNotOptimize(kv.write(stateKey, sealed));
+    bench.counters["bytes"] = static_cast<double>(sealed.size());
+}
+
+void BM_WholeSave(benchmark::State& bench) {
+    const AppState& s = storeWith(static_cast<int>(bench.range(0))).state();
+    DeviceKey key = *makeDeviceKey();
+    auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
+    std::filesystem::create_directories(dir);
+    SqliteKeyValueStorage kv(dir / "save.sqlite3");
+    for (auto _ : bench) benchmark::DoNotOptimize(kv.write(stateKey, *sealState(s, key)));
+}
+
+// Loading at start-up: open, parse, merge over a fresh seed.
+void BM_Load(benchmark::State& bench) {
+    DeviceKey key = *makeDeviceKey();
+    std::string sealed = *sealState(storeWith(static_cast<int>(bench.range(0))).state(), key);
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(appStateFromJson(*openState(sealed, key), buildSeed()));
+    }
+}
+
+#define SIZES ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_EditLineAndHandOver) SIZES;
+BENCHMARK(BM_SetAndHandOver)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateSegment) SIZES;
+BENCHMARK(BM_Serialize) SIZES;
+BENCHMARK(BM_EncryptAndEncode) SIZES;
+BENCHMARK(BM_Write) SIZES;
+BENCHMARK(BM_WholeSave) SIZES;
+BENCHMARK(BM_Load) SIZES;
+
+}  // namespace
+}  // namespace qelvo::state
+
+BENCHMARK_MAIN();

@@ -1,0 +1,298 @@
+#include "json_text.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace qelvo::state {
+
+namespace {
+
+class Writer {
+public:
+    std::string out;
+
+    void text(std::string_view s) {
+        out.push_back('"');
+        std::size_t run = 0;  // start of the bytes not yet copied
+        std::size_t i = 0;
+        auto flush = [&] { out.append(s.data() + run, i - run); };
+        while (i < s.size()) {
+            auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+                ++i;
+                continue;
+            }
+            if (c >= 0x80) {
+                std::size_t length = utf8Length(s, i);
+                if (length > 0) {
+                    i += length;
+                    continue;
+                }
+                flush();
+                out.append("\xEF\xBF\xBD");
+                run = ++i;
+                continue;
+            }
+            flush();
+            escape(c);
+            run = ++i;
+        }
+        flush();
+        out.push_back('"');
+    }
+
+    void number(double v) {
+        if (!std::isfinite(v)) {
+            out.append("null");
+        } else if (v == std::trunc(v) && std::fabs(v) < 9007199254740992.0) {
+            integer(static_cast<std::int64_t>(v));
+        } else {
+            char buffer[32];
+            auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+            out.append(buffer, end);
+        }
+    }
+
+    void integer(std::int64_t v) {
+        char buffer[24];
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+        out.append(buffer, end);
+    }
+
+    void boolean(bool v) { out.append(v ? "true" : "false"); }
+
+private:
+    void escape(unsigned char c) {
+        switch (c) {
+        case '"': out.append("\\\""); return;
+        case '\\': out.append("\\\\"); return;
+        case '\n': out.append("\\n"); return;
+        case '\r': out.append("\\r"); return;
+        case '\t': out.append("\\t"); return;
+        case '\b': out.append("\\b"); return;
+        case '\f': out.append("\\f"); return;
+        default: {
+            static constexpr char hex[] = "0123456789abcdef";
+            out.append("\\u00");
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+        }
+    }
+
+    // Length of the well-formed UTF-8 sequence at `i`, or 0.
+    static std::size_t utf8Length(std::string_view s, std::size_t i) {
+        auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+        unsigned char c = at(i);
+        std::size_t n;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) n = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;  // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return 0;
+        }
+        if (i + n > s.size()) return 0;
+        if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+        for (std::size_t k = 2; k < n; ++k) {
+            if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+        }
+        return n;
+    }
+};
+
+void put(Writer& w, const std::string& v) { w.text(v); }
+void put(Writer& w, double v) { w.number(v); }
+void put(Writer& w, int v) { w.integer(v); }
+void put(Writer& w, std::int64_t v) { w.integer(v); }
+void put(Writer& w, bool v) { w.boolean(v); }
+
+void put(Writer& w, const StageRole& r);
+void put(Writer& w, const Episode& e);
+void put(Writer& w, const Project& p);
+void put(Writer& w, const SubtitleEvent& e);
+void put(Writer& w, const SubStyle& s);
+void put(Writer& w, const PreviewStyle& s);
+void put(Writer& w, const SubtitleDoc& d);
+void put(Writer& w, const Segment& s);
+void put(Writer& w, const GlossaryEntry& g);
+void put(Writer& w, const EncodePreset& p);
+void put(Writer& w, const SourceJob& j);
+void put(Writer& w, const MuxTrack& t);
+void put(Writer& w, const MuxJob& j);
+void put(Writer& w, const QcItem& q);
+template <class T>
+void put(Writer& w, const std::vector<T>& items);
+template <class T>
+void put(Writer& w, const Shared<T>& value);
+
+// An object being written: fields in the order given, absent optionals left out.
+class Object {
+public:
+    explicit Object(Writer& w) : w_(w) { w_.out.push_back('{'); }
+    ~Object() { w_.out.push_back('}'); }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    template <class T>
+    Object& field(const char* key, const T& value) {
+        if (!first_) w_.out.push_back(',');
+        first_ = false;
+        w_.out.push_back('"');
+        w_.out.append(key);  // our own field names: nothing to escape
+        w_.out.append("\":");
+        put(w_, value);
+        return *this;
+    }
+
+    template <class T>
+    Object& field(const char* key, const std::optional<T>& value) {
+        if (value) field(key, *value);
+        return *this;
+    }
+
+private:
+    Writer& w_;
+    bool first_ = true;
+};
+
+template <class T>
+void put(Writer& w, const std::vector<T>& items) {
+    w.out.push_back('[');
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) w.out.push_back(',');
+        put(w, items[i]);
+    }
+    w.out.push_back(']');
+}
+
+template <class T>
+void put(Writer& w, const Shared<T>& value) {
+    if (value) put(w, *value);
+    else put(w, T{});
+}
+
+void put(Writer& w, const StageRole& r) {
+    Object(w).field("key", r.key).field("label", r.label).field("status", r.status)
+        .field("owner", r.owner).field("note", r.note);
+}
+
+void put(Writer& w, const Episode& e) {
+    Object(w).field("id", e.id).field("code", e.code).field("title", e.title).field("roles", e.roles);
+}
+
+void put(Writer& w, const Project& p) {
+    Object(w).field("id", p.id).field("name", p.name).field("type", p.type)
+        .field("source", p.source).field("resolution", p.resolution)
+        .field("episodes", p.episodes).field("createdAt", p.createdAt).field("teamId", p.teamId);
+}
+
+void put(Writer& w, const SubtitleEvent& e) {
+    Object(w).field("id", e.id).field("start", e.start).field("end", e.end).field("text", e.text)
+        .field("style", e.style).field("layer", e.layer);
+}
+
+void put(Writer& w, const SubStyle& s) {
+    Object(w).field("name", s.name).field("fontname", s.fontname).field("fontsize", s.fontsize)
+        .field("primaryColour", s.primaryColour).field("bold", s.bold).field("italic", s.italic)
+        .field("alignment", s.alignment);
+}
+
+void put(Writer& w, const PreviewStyle& s) {
+    Object(w).field("fontKey", s.fontKey).field("fontSize", s.fontSize).field("bold", s.bold)
+        .field("italic", s.italic).field("underline", s.underline).field("strike", s.strike)
+        .field("color", s.color).field("bg", s.bg).field("bgAlpha", s.bgAlpha)
+        .field("outline", s.outline).field("pos", s.pos);
+}
+
+void put(Writer& w, const SubtitleDoc& d) {
+    Object(w).field("name", d.name).field("format", d.format).field("events", d.events)
+        .field("styles", d.styles).field("teamId", d.teamId).field("previewStyle", d.previewStyle);
+}
+
+void put(Writer& w, const Segment& s) {
+    Object(w).field("id", s.id).field("index", s.index).field("source", s.source)
+        .field("target", s.target).field("status", s.status).field("owner", s.owner)
+        .field("teamId", s.teamId);
+}
+
+void put(Writer& w, const GlossaryEntry& g) {
+    Object(w).field("id", g.id).field("src", g.src).field("dst", g.dst).field("note", g.note)
+        .field("teamId", g.teamId);
+}
+
+void put(Writer& w, const EncodePreset& p) {
+    Object(w).field("id", p.id).field("name", p.name).field("container", p.container)
+        .field("videoCodec", p.videoCodec).field("crf", p.crf).field("preset", p.preset)
+        .field("resolution", p.resolution).field("pixFmt", p.pixFmt).field("twoPass", p.twoPass)
+        .field("audioCodec", p.audioCodec).field("audioBitrate", p.audioBitrate)
+        .field("subtitleMode", p.subtitleMode).field("fastStart", p.fastStart)
+        .field("tune", p.tune).field("targetBitrate", p.targetBitrate).field("maxrate", p.maxrate)
+        .field("bufsize", p.bufsize).field("teamId", p.teamId);
+}
+
+void put(Writer& w, const SourceJob& j) {
+    Object(w).field("id", j.id).field("title", j.title).field("discType", j.discType)
+        .field("tool", j.tool).field("sourcePath", j.sourcePath).field("outDir", j.outDir)
+        .field("titleId", j.titleId).field("audioTracks", j.audioTracks)
+        .field("subtitleTracks", j.subtitleTracks).field("chapters", j.chapters)
+        .field("note", j.note).field("done", j.done).field("createdAt", j.createdAt)
+        .field("teamId", j.teamId);
+}
+
+void put(Writer& w, const MuxTrack& t) {
+    Object(w).field("id", t.id).field("kind", t.kind).field("path", t.path).field("lang", t.lang)
+        .field("name", t.name);
+}
+
+void put(Writer& w, const MuxJob& j) {
+    Object(w).field("id", j.id).field("name", j.name).field("output", j.output)
+        .field("tracks", j.tracks).field("chapters", j.chapters).field("title", j.title)
+        .field("teamId", j.teamId);
+}
+
+void put(Writer& w, const QcItem& q) {
+    Object(w).field("id", q.id).field("category", q.category).field("label", q.label)
+        .field("status", q.status).field("note", q.note).field("teamId", q.teamId);
+}
+
+struct NullableText {
+    const std::optional<std::string>& value;
+};
+
+void put(Writer& w, const NullableText& t) {
+    if (t.value) w.text(*t.value);
+    else w.out.append("null");
+}
+
+void put(Writer& w, const AppState& s) {
+    Object(w).field("projects", s.projects).field("activeProjectId", s.activeProjectId)
+        .field("subtitle", s.subtitle).field("glossary", s.glossary).field("segments", s.segments)
+        .field("presets", s.presets).field("sourceJobs", s.sourceJobs).field("muxJobs", s.muxJobs)
+        .field("qc", s.qc).field("activeView", s.activeView)
+        .field("activeTeamId", NullableText{s.activeTeamId}).field("editorLayout", s.editorLayout);
+}
+
+template <class T>
+std::string textOf(const T& value, std::size_t reserve) {
+    Writer w;
+    w.out.reserve(reserve);
+    put(w, value);
+    return std::move(w.out);
+}
+
+std::size_t sizeGuess(const SubtitleDoc* doc) { return doc ? 4096 + doc->events.size() * 320 : 4096; }
+
+}  // namespace
+
+std::string jsonText(const AppState& state) { return textOf(state, sizeGuess(state.subtitle.get())); }
+
+std::string jsonText(const SubtitleDoc& doc) { return textOf(doc, sizeGuess(&doc)); }
+
+}  // namespace qelvo::state
