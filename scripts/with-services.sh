@@ -29,6 +29,13 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$XDG_DATA_HOME/keyrings"
 (echo -n "qelvo-test" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1) &
 pids+=($!)
+# Wait until it owns the Secret Service name: a client calling earlier would
+# have the bus start a second, locked keyring.
+for _ in $(seq 100); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
+  sleep 0.05
+done
 
 # A display, with a window manager for the window-state tests.
 for n in $(seq 90 140); do
