@@ -1,5 +1,7 @@
 #include "routes.h"
 
+#include "validation.h"
+
 #include <httplib.h>
 
 #include <iostream>
@@ -76,6 +78,9 @@ httplib::Server::Handler guard(Anonymous handler)
 {
     return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         try {
+            for (size_t i = 1; i < req.matches.size(); ++i)
+                if (!isIdText(req.matches[i].str()))
+                    return send(res, refusal(404, "找不到要操作的对象"));
             send(res, handler(req));
         } catch (const BadRequest& bad) {
             send(res, refusal(400, bad.msg));

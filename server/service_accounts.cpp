@@ -94,7 +94,7 @@ Reply Service::login(const json& body, const std::string& address)
         reply.retryAfterSeconds = static_cast<int>(wait.count());
         return reply;
     }
-    const auto credentials = repo_.credentials(account);
+    const auto credentials = isPlainText(username, 64) ? repo_.credentials(account) : std::nullopt;
     bool valid = false;
     if (credentials)
         valid = verifyPassword(password, credentials->passwordHash);
@@ -130,6 +130,8 @@ Reply Service::registerAccount(const json& body, const std::string& address)
         target.teamId = textField(body, "groupId").value_or("");
         if (target.teamId.empty())
             return refusal(400, "请选择要加入的字幕组");
+        if (!isIdText(target.teamId))
+            return refusal(404, "要加入的字幕组不存在，请重新选择");
     } else {
         return refusal(400, "请选择身份：组成员或组管理");
     }

@@ -78,6 +78,8 @@ Reply Service::updateTeam(const Caller& caller, const std::string& teamId, const
     const std::string newName = name ? checkedTeamName(*name) : std::string();
     if (ownerId && ownerId->empty())
         return refusal(400, "请指定新的所有者");
+    if (ownerId && !isIdText(*ownerId))
+        return refusal(409, "只能把所有权移交给本组成员");
     if (auto refused = checkTeamManager(caller, teamId, false))
         return *refused;
     if (name) {

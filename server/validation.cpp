@@ -103,6 +103,11 @@ bool isPlainText(std::string_view text, size_t maxChars)
     return true;
 }
 
+bool isIdText(std::string_view text)
+{
+    return !text.empty() && isPlainText(text, 64);
+}
+
 std::string nameKey(std::string_view name)
 {
     std::string key = trimText(name);

@@ -26,6 +26,10 @@ bool isValidPassword(std::string_view password);
 // Valid UTF-8 of at most `maxChars` characters without control characters.
 bool isPlainText(std::string_view text, size_t maxChars);
 
+// An id sent by a client (in a path or a body): 1 to 64 plain characters.
+// Anything else cannot name a stored record and never reaches the database.
+bool isIdText(std::string_view text);
+
 inline constexpr size_t maxGroupNameChars = 40;
 inline constexpr size_t maxDisplayNameChars = 24;
 

@@ -106,6 +106,11 @@ TEST_P(Tokens, MalformedRequestsAreRefusedWithTheEnvelope)
         {"PATCH", "/users/admin", R"({"displayName": 5})", true, 400},
         {"POST", "/teams/t_qelvo/members", R"({"username": null})", true, 400},
         {"GET", "/nothing-here", "", true, 404},
+        {"DELETE", "/teams/%FF%FE", "", true, 404},
+        {"DELETE", "/users/a%00b", "", true, 404},
+        {"PATCH", "/teams/t_qelvo", R"({"ownerId": "a\u0000b"})", true, 409},
+        {"POST", "/register", R"({"username": "okname", "password": "123456", "identity": "member", "groupId": "t\u0000"})", false, 404},
+        {"POST", "/login", R"({"username": "ad\u0000min", "password": "123456"})", false, 401},
         {"POST", "/login", std::string(100 * 1024, ' '), false, 413},
     };
     for (const auto& c : cases) {
