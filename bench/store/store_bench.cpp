@@ -5,6 +5,7 @@
 #include "platform/virtual_time_dispatcher.h"
 #include "state/cipher.h"
 #include "state/json.h"
+#include "state/json_text.h"
 #include "state/persistence.h"
 #include "state/sealed_state.h"
 #include "state/seed.h"
@@ -101,12 +102,12 @@ void BM_UpdateSegment(benchmark::State& bench) {
 // Writer thread, step by step, then the whole save.
 void BM_Serialize(benchmark::State& bench) {
     const AppState& s = storeWith(static_cast<int>(bench.range(0))).state();
-    for (auto _ : bench) benchmark::DoNotOptimize(stateText(s));
-    bench.counters["bytes"] = static_cast<double>(stateText(s).size());
+    for (auto _ : bench) benchmark::DoNotOptimize(jsonText(s));
+    bench.counters["bytes"] = static_cast<double>(jsonText(s).size());
 }
 
 void BM_EncryptAndEncode(benchmark::State& bench) {
-    std::string plain = stateText(storeWith(static_cast<int>(bench.range(0))).state());
+    std::string plain = jsonText(storeWith(static_cast<int>(bench.range(0))).state());
     DeviceKey key = *makeDeviceKey();
     for (auto _ : bench) benchmark::DoNotOptimize(seal(plain, key));
     bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * plain.size()));
