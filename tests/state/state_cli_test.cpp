@@ -1,0 +1,79 @@
+// qelvo-cli state export / import, run as a program against the real Secret
+// Service and a storage file in a folder of the test's own.
+
+#include "state/json.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+namespace qelvo::state {
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+};
+
+struct StateCliTest : ::testing::Test {
+    testing::TempDir dir;
+
+    void SetUp() override { QELVO_NEED_SECRET_SERVICE(); }
+
+    Result cli(const std::string& args, const std::string& env = "") {
+        std::string command = "XDG_DATA_HOME='" + dir.path.string() + "' " + env + " " QELVO_CLI " " +
+                              args + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        std::array<char, 4096> buffer;
+        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+        int status = pclose(pipe);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    }
+
+    std::string file(const std::string& name, const std::string& content) {
+        auto path = dir.path / name;
+        std::ofstream(path) << content;
+        return path.string();
+    }
+};
+
+TEST_F(StateCliTest, ImportThenExportGivesTheStateBack) {
+    EXPECT_EQ(cli("state export").code, 1);  // nothing stored yet
+    std::string state = file("state.json",
+                             R"({"activeView": "qc", "glossary": [], "activeTeamId": null, "later": 1})");
+    Result imported = cli("state import " + state);
+    ASSERT_EQ(imported.code, 0) << imported.out;
+    Result exported = cli("state export");
+    ASSERT_EQ(exported.code, 0) << exported.out;
+    Json j = Json::parse(exported.out);
+    EXPECT_EQ(j["activeView"], "qc");
+    EXPECT_TRUE(j["glossary"].empty());
+    EXPECT_TRUE(j["activeTeamId"].is_null());
+    EXPECT_FALSE(j.contains("later"));
+    EXPECT_EQ(j["qc"].size(), 9u);  // missing fields as a load would fill them
+}
+
+TEST_F(StateCliTest, AFileThatIsNotAStateChangesNothing) {
+    ASSERT_EQ(cli("state import " + file("ok.json", R"({"activeView": "mux"})")).code, 0);
+    for (const char* bad : {"not json", "[1]", R"({"projects": 3})", R"({"other": 1})"}) {
+        Result r = cli("state import " + file("bad.json", bad));
+        EXPECT_EQ(r.code, 1) << bad;
+        EXPECT_NE(r.out.find("bad.json"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(Json::parse(cli("state export").out)["activeView"], "mux");
+}
+
+TEST_F(StateCliTest, WithoutTheSecretServiceItFailsClearly) {
+    std::string noBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus DISPLAY=";
+    Result r = cli("state import " + file("ok.json", R"({"activeView": "mux"})"), noBus);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("Secret Service is unavailable"), std::string::npos) << r.out;
+    EXPECT_EQ(cli("state export").code, 1);  // nothing was written
+}
+
+}  // namespace
+}  // namespace qelvo::state
