@@ -24,7 +24,7 @@ const char* const usage =
     "  --login-limit-account N     failed logins per account name within the window (default 5)\n"
     "  --login-limit-address N     failed logins, and registrations, per client address (default 20)\n"
     "  --login-window SECONDS      the throttling window (default 900)\n"
-    "  --threads N                 request threads (default: 8 per core, at least 16)\n"
+    "  --threads N                 request threads, one per open connection (default: 16 per core, at least 64)\n"
     "  --help, --version\n"
     "\n"
     "Each option can also be given as an environment variable QELVO_SERVER_<OPTION>, for example\n"

@@ -64,6 +64,7 @@ std::string statusText(int status)
     case 404: return "接口不存在";
     case 405: return "不支持的请求方法";
     case 413: return "请求内容过大";
+    case 503: return "服务暂时不可用，请稍后再试";
     case 414: return "请求地址过长";
     default: return status >= 500 ? "服务器内部错误，请稍后再试" : "请求失败";
     }
@@ -122,7 +123,7 @@ void installRoutes(httplib::Server& http, Service& service, RouteOptions options
         send(res, refusal(500, statusText(500)));
     });
 
-    http.Get("/api/health", guard([](const httplib::Request&) { return success({{"status", "ok"}}); }));
+    http.Get("/api/health", guard([s](const httplib::Request&) { return s->health(); }));
     http.Get("/api/session", guardSigned(service, [s](const Caller& c, const auto&) { return s->session(c); }));
     http.Post("/api/login", guard([s, proxied](const httplib::Request& req) {
         return s->login(parseBody(req), clientAddress(req, proxied));

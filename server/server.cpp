@@ -19,13 +19,14 @@ std::unique_ptr<Database> openDatabase(const ServerConfig& config)
     return openSqliteDatabase(config.sqlitePath);
 }
 
-// Each keep-alive connection holds a thread while it is open, so the pool is
-// sized for connections, not for cores.
+// Each keep-alive connection holds a thread while it is open (up to 5 s when
+// idle), so the pool is sized for connections, not for cores; the password
+// hashes, the only heavy work, are limited to one per core on their own.
 int threadCount(const ServerConfig& config)
 {
     if (config.threads > 0)
         return config.threads;
-    return static_cast<int>(std::max(16u, 8 * std::max(1u, std::thread::hardware_concurrency())));
+    return static_cast<int>(std::max(64u, 16 * std::max(1u, std::thread::hardware_concurrency())));
 }
 
 std::int64_t nowMillis()

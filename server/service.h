@@ -35,6 +35,8 @@ public:
     // The caller of a bearer token, or a 401 reply.
     std::variant<Caller, Reply> authenticate(const std::string& token);
 
+    // Whether the database answers.
+    Reply health();
     Reply session(const Caller& caller);
     Reply login(const nlohmann::json& body, const std::string& address);
     Reply registerAccount(const nlohmann::json& body, const std::string& address);

@@ -6,6 +6,7 @@
 #include "views.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace qelvo::server {
 
@@ -61,6 +62,17 @@ std::variant<Caller, Reply> Service::authenticate(const std::string& token)
     if (!user)
         return refusal(401, "登录已失效，请重新登录");
     return Caller{std::move(*user), digest};
+}
+
+Reply Service::health()
+{
+    try {
+        if (repo_.healthy())
+            return success({{"status", "ok"}, {"version", QELVO_VERSION}});
+    } catch (const std::exception& e) {
+        std::cerr << "qelvo-server: health check failed: " << e.what() << '\n';
+    }
+    return refusal(503, "数据库暂时不可用，请稍后再试");
 }
 
 Reply Service::session(const Caller& caller)

@@ -63,8 +63,10 @@ TEST_P(Tokens, LogoutAndPasswordChangesRevokeThem)
     EXPECT_EQ(server.call("GET", "/session", {}, "not-a-token").status, 401);
 }
 
+class HostileInput : public BackendTest {};
+
 // Every malformed request gets the envelope and a 4xx; the server stays up.
-TEST_P(Tokens, MalformedRequestsAreRefusedWithTheEnvelope)
+TEST_P(HostileInput, MalformedRequestsAreRefusedWithTheEnvelope)
 {
     TestDatabase db(GetParam());
     ServerProcess server(db, {"--login-limit-address", "100000"});
@@ -127,6 +129,7 @@ TEST_P(Tokens, MalformedRequestsAreRefusedWithTheEnvelope)
 }
 
 QELVO_ON_BOTH_BACKENDS(Tokens);
+QELVO_ON_BOTH_BACKENDS(HostileInput);
 
 TEST(ServerSecurity, RepeatedFailedLoginsAreThrottledPerAccountAndPerAddress)
 {
