@@ -85,6 +85,9 @@ httplib::Server::Handler guard(Anonymous handler)
             send(res, handler(req));
         } catch (const BadRequest& bad) {
             send(res, refusal(400, bad.msg));
+        } catch (const UniqueViolation&) {
+            // The checks under the write lock come first; the constraints are the backstop.
+            send(res, refusal(409, "名称已被占用，请换一个"));
         } catch (const std::exception& e) {
             std::cerr << "qelvo-server: " << req.method << ' ' << req.matches[0].str() << " failed: " << e.what()
                       << '\n';
