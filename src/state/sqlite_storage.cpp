@@ -53,9 +53,16 @@ SqliteKeyValueStorage::SqliteKeyValueStorage(const std::filesystem::path& file) 
     // for it rather than fail. NORMAL sync under WAL keeps every commit whole
     // across a crash of the program; only a power loss may drop the newest.
     sqlite3_busy_timeout(db_, 5000);
+    // The state is one value of megabytes rewritten on every change: large
+    // pages cut the pages written per save from hundreds to tens (the size
+    // only takes effect on a new file), and the log is checkpointed and
+    // trimmed at a few megabytes.
     const char* setup =
+        "PRAGMA page_size=65536;"
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=NORMAL;"
+        "PRAGMA wal_autocheckpoint=64;"
+        "PRAGMA journal_size_limit=16777216;"
         "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
     if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db_);
