@@ -76,7 +76,7 @@ void readStyle(std::string_view fields, std::vector<state::SubStyle>& styles) {
 void assignText(std::string& out, std::string_view text) {
     out.reserve(text.size());
     std::size_t pos = 0;
-    for (std::size_t slash; (slash = text.find('\\', pos)) != std::string_view::npos;) {
+    for (std::size_t slash; (slash = detail::findByte(text, pos, '\\')) != text.size();) {
         if (slash + 1 < text.size() && (text[slash + 1] == 'N' || text[slash + 1] == 'n')) {
             out.append(text.data() + pos, slash - pos).push_back('\n');
             pos = slash + 2;

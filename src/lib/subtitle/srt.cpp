@@ -15,6 +15,15 @@ namespace {
 
 constexpr std::string_view arrow = "-->";
 
+// Position of the first "-->" in the line, or npos; searched by its ">".
+std::size_t findArrow(std::string_view line) {
+    for (std::size_t pos = 2; pos < line.size(); ++pos) {
+        pos = detail::findByte(line, pos, '>');
+        if (pos < line.size() && line[pos - 1] == '-' && line[pos - 2] == '-') return pos - 2;
+    }
+    return std::string_view::npos;
+}
+
 // One block: the non-blank lines between blank ones. Only what an event needs
 // is kept; the text lines after the time line are one stretch of the source.
 struct Block {
@@ -27,14 +36,13 @@ struct Block {
 
 void finish(Block& b, std::string_view text, std::vector<state::SubtitleEvent>& events) {
     if (b.lines >= 2 && b.hasTime) {
-        std::size_t cut = b.timeLine.find(arrow);
+        std::size_t cut = findArrow(b.timeLine);
         std::string_view after = b.timeLine.substr(cut + arrow.size());
-        after = after.substr(0, after.find(arrow));
-        auto& e = events.emplace_back();
-        e.id = state::newId("s");
-        e.start = parseSrtTime(b.timeLine.substr(0, cut));
-        e.end = parseSrtTime(after);
-        if (b.textBegin != std::string_view::npos) e.text.assign(text.substr(b.textBegin, b.end - b.textBegin));
+        after = after.substr(0, findArrow(after));
+        events.push_back(state::SubtitleEvent{
+            state::newId("s"), parseSrtTime(b.timeLine.substr(0, cut)), parseSrtTime(after),
+            b.textBegin == std::string_view::npos ? std::string() : std::string(text.substr(b.textBegin, b.end - b.textBegin)),
+            std::nullopt, std::nullopt});
     }
     b = Block{};
 }
@@ -57,7 +65,7 @@ std::vector<state::SubtitleEvent> parseSrt(std::string_view text) {
             finish(block, text, events);
             return;
         }
-        if (!block.hasTime && line.find(arrow) != std::string_view::npos) {
+        if (!block.hasTime && findArrow(line) != std::string_view::npos) {
             block.hasTime = true;
             block.timeLine = line;
         } else if (block.hasTime && block.textBegin == std::string_view::npos) {

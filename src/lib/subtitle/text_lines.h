@@ -13,12 +13,12 @@ namespace qelvo::subtitle::detail {
 std::string withoutCarriageReturns(std::string_view text);
 
 // Index of the first byte `c` at or after `pos`, or s.size(). Subtitle lines
-// and fields are short: the first 16 bytes are tested inline, eight at a
+// and fields are short: the first 64 bytes are tested inline, eight at a
 // time, before handing a longer search to the library.
 inline std::size_t findByte(std::string_view s, std::size_t pos, char c) {
     constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
-    for (int word = 0; word < 2 && pos + 8 <= s.size(); ++word, pos += 8) {
+    for (int word = 0; word < 8 && pos + 8 <= s.size(); ++word, pos += 8) {
         std::uint64_t w;
         std::memcpy(&w, s.data() + pos, 8);
         std::uint64_t x = w ^ pattern;

@@ -1,6 +1,7 @@
 #include "lib/subtitle/time_code.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "lib/subtitle/time_code_parts.h"
 #include "lib/subtitle/white_space.h"
@@ -11,10 +12,13 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads a run of digits at s[i]; returns the index after it (== i when none).
+// Whole numbers are exact up to 17 digits; longer runs go on in floating point.
 std::size_t digitRun(std::string_view s, std::size_t i, double& value) {
-    value = 0;
+    std::uint64_t whole = 0;
     std::size_t j = i;
-    while (j < s.size() && isDigit(s[j])) value = value * 10 + (s[j++] - '0');
+    for (; j < s.size() && j - i < 17 && isDigit(s[j]); ++j) whole = whole * 10 + static_cast<unsigned>(s[j] - '0');
+    value = static_cast<double>(whole);
+    for (; j < s.size() && isDigit(s[j]); ++j) value = value * 10 + (s[j] - '0');
     return j;
 }
 
