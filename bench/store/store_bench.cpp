@@ -14,7 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace qelvo::state {
 namespace {
@@ -131,6 +133,52 @@ void BM_WholeSave(benchmark::State& bench) {
     for (auto _ : bench) benchmark::DoNotOptimize(kv.write(stateKey, *sealState(s, key)));
 }
 
+// Counts the writes of the state that reach the file.
+struct CountingStorage final : KeyValueStorage {
+    SqliteKeyValueStorage inner;
+    std::atomic<int> writes{0};
+    explicit CountingStorage(const std::filesystem::path& file) : inner(file) {}
+    std::optional<std::string> read(const std::string& key) override { return inner.read(key); }
+    bool write(const std::string& key, const std::string& value) override {
+        bool ok = inner.write(key, value);
+        ++writes;
+        return ok;
+    }
+    bool remove(const std::string& key) override { return inner.remove(key); }
+};
+
+// The whole pipeline at 60 changes a second for one second per iteration:
+// how many of the 60 reach the file (a change that arrives while the writer
+// is busy replaces the one waiting, so fewer than 60 means it fell behind).
+void BM_SixtyChangesPerSecond(benchmark::State& bench) {
+    Store store;
+    store.importSubtitleText(documentText(static_cast<int>(bench.range(0))), "bench.srt");
+    platform::VirtualTimeDispatcher ui;
+    InstantCredentials credentials;
+    auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(dir / "sixty.sqlite3");
+    CountingStorage kv(dir / "sixty.sqlite3");
+    Persistence persistence(kv, credentials, ui);
+    persistence.attach(store);
+    while (!store.ready()) ui.runPending();
+    int written = 0, changes = 0;
+    for (auto _ : bench) {
+        int before = kv.writes;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 60; ++i) {
+            std::this_thread::sleep_until(start + i * std::chrono::microseconds(16667));
+            SubtitleDoc doc = *store.state().subtitle;
+            doc.events[static_cast<std::size_t>(i)].text += "+";
+            store.setSubtitle(std::move(doc));
+            ++changes;
+        }
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(1000));
+        written += kv.writes - before;
+    }
+    bench.counters["written_per_60"] = 60.0 * written / changes;
+}
+
 // Loading at start-up: open, parse, merge over a fresh seed.
 void BM_Load(benchmark::State& bench) {
     DeviceKey key = *makeDeviceKey();
@@ -149,6 +197,8 @@ BENCHMARK(BM_EncryptAndEncode) SIZES;
 BENCHMARK(BM_Write) SIZES;
 BENCHMARK(BM_WholeSave) SIZES;
 BENCHMARK(BM_Load) SIZES;
+BENCHMARK(BM_SixtyChangesPerSecond)->Arg(1000)->Arg(5000)->Arg(20000)->Iterations(3)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qelvo::state
