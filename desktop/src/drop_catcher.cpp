@@ -4,7 +4,7 @@
 
 namespace qelvo::desktop {
 
-DropCatcher::DropCatcher(GtkWidget* view) : view_(view) {
+DropCatcher::DropCatcher(GtkWidget* view) : view_(GTK_WIDGET(g_object_ref(view))) {
     // Connected before the engine's own handler runs, and never stops the
     // signal, so the page still sees the drop.
     handler_ = g_signal_connect(view_, "drag-data-received",
@@ -20,7 +20,11 @@ DropCatcher::DropCatcher(GtkWidget* view) : view_(view) {
                                 this);
 }
 
-DropCatcher::~DropCatcher() { g_signal_handler_disconnect(view_, handler_); }
+DropCatcher::~DropCatcher() {
+    // Destroying the window already dropped the handler.
+    if (g_signal_handler_is_connected(view_, handler_)) g_signal_handler_disconnect(view_, handler_);
+    g_object_unref(view_);
+}
 
 void DropCatcher::receive(const std::vector<std::string>& uris) {
     paths_.clear();

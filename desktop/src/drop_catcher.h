@@ -11,7 +11,6 @@ namespace qelvo::desktop {
 
 class DropCatcher final : public platform::DroppedFiles {
 public:
-    // The view must outlive this object.
     explicit DropCatcher(GtkWidget* view);
     ~DropCatcher() override;
     DropCatcher(const DropCatcher&) = delete;
@@ -24,6 +23,7 @@ public:
     void receive(const std::vector<std::string>& uris);
 
 private:
+    // Held so that disconnecting on destruction stays valid after the window is gone.
     GtkWidget* view_;
     gulong handler_ = 0;
     std::vector<std::string> paths_;

@@ -15,6 +15,20 @@ namespace {
 constexpr const char* pageUri = "qelvo://app/index.html";
 constexpr const char* programName = "qelvo";
 
+// Without a GPU render node the engine's DMA-BUF renderer falls back to a
+// software path that took 300-900 ms per frame under X here; shared-memory
+// rendering takes 5-15 ms. Must be decided before the web process starts.
+void chooseRenderer() {
+    GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+    bool renderNode = false;
+    if (dri) {
+        while (const char* name = g_dir_read_name(dri))
+            if (g_str_has_prefix(name, "renderD")) renderNode = true;
+        g_dir_close(dri);
+    }
+    if (!renderNode) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
 }  // namespace
 
 HostOptions takeHostOptions(std::vector<std::string>& args) {
@@ -119,6 +133,7 @@ struct Host::Impl final : ui::Transport {
 Host::Host(HostOptions options) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
     s.options = options;
+    chooseRenderer();
     s.context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(s.context, "qelvo", Impl::serve, nullptr, nullptr);
     if (options.automation) {

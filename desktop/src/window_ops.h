@@ -12,7 +12,7 @@ namespace qelvo::desktop {
 
 class WindowOps final : public platform::Window {
 public:
-    // The window must outlive this object.
+    // Once the window is destroyed, every operation does nothing.
     explicit WindowOps(GtkWindow* window);
     ~WindowOps() override;
     WindowOps(const WindowOps&) = delete;
@@ -29,11 +29,12 @@ private:
     static gboolean onStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
     void notify();
+    static void onDestroy(GtkWidget*, gpointer self);
 
     GtkWindow* window_;
     bool maximized_ = false;
     int width_ = 0, height_ = 0;
-    gulong stateHandler_ = 0, configureHandler_ = 0;
+    gulong stateHandler_ = 0, configureHandler_ = 0, destroyHandler_ = 0;
     int nextListener_ = 0;
     std::map<int, std::function<void()>> listeners_;
 };

@@ -26,7 +26,10 @@ std::vector<std::string_view> siblingKeys(const std::vector<const Node*>& nodes,
         }
         std::string_view tag = n->isText() ? std::string_view("#text") : std::string_view(n->tag);
         int ordinal = ordinals[tag]++;
-        storage.push_back("\x01" + std::string(tag) + "\x01" + std::to_string(ordinal));
+        std::string& key = storage.emplace_back(1, '\x01');
+        key.append(tag);
+        key += '\x01';
+        key += std::to_string(ordinal);
         keys.emplace_back(storage.back());
     }
     return keys;
@@ -192,6 +195,26 @@ void MountedTree::diffPositional(MountedNode& m, const std::vector<NodePtr>& nex
 void MountedTree::diffKeyed(MountedNode& m, const std::vector<NodePtr>& next, Context& cx) {
     auto& old = m.children;
     const std::size_t oldCount = old.size(), newCount = next.size();
+    // Common head and tail, the usual case of an edit inside a long list:
+    // the same subtree, or the same explicit key and type.
+    auto matches = [&](std::size_t i, std::size_t j) {
+        const Node& a = *old[i]->node;
+        const Node& b = *next[j];
+        return &a == &b || (!a.key.empty() && a.key == b.key && sameType(a, b));
+    };
+    std::size_t start = 0;
+    while (start < oldCount && start < newCount && matches(start, start)) {
+        diff(*old[start], next[start], cx);
+        ++start;
+    }
+    std::size_t oldEnd = oldCount, newEnd = newCount;
+    while (oldEnd > start && newEnd > start && matches(oldEnd - 1, newEnd - 1)) {
+        diff(*old[oldEnd - 1], next[newEnd - 1], cx);
+        --oldEnd;
+        --newEnd;
+    }
+    if (start == oldEnd && start == newEnd) return;
+
     std::deque<std::string> storage;
     std::vector<const Node*> oldNodes, newNodes;
     oldNodes.reserve(oldCount);
@@ -200,22 +223,6 @@ void MountedTree::diffKeyed(MountedNode& m, const std::vector<NodePtr>& next, Co
     for (const auto& n : next) newNodes.push_back(n.get());
     auto oldKeys = siblingKeys(oldNodes, storage);
     auto newKeys = siblingKeys(newNodes, storage);
-
-    // Common head and tail: the usual case of an edit inside a long list.
-    std::size_t start = 0;
-    while (start < oldCount && start < newCount && oldKeys[start] == newKeys[start] &&
-           sameType(*oldNodes[start], *newNodes[start])) {
-        diff(*old[start], next[start], cx);
-        ++start;
-    }
-    std::size_t oldEnd = oldCount, newEnd = newCount;
-    while (oldEnd > start && newEnd > start && oldKeys[oldEnd - 1] == newKeys[newEnd - 1] &&
-           sameType(*oldNodes[oldEnd - 1], *newNodes[newEnd - 1])) {
-        diff(*old[oldEnd - 1], next[newEnd - 1], cx);
-        --oldEnd;
-        --newEnd;
-    }
-    if (start == oldEnd && start == newEnd) return;
 
     std::vector<std::unique_ptr<MountedNode>> result(newCount);
     for (std::size_t i = 0; i < start; ++i) result[i] = std::move(old[i]);

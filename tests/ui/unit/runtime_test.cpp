@@ -173,6 +173,10 @@ TEST(MemoCache, ReusesSubtreesWhileInputsAreEqualAndDropsUnused) {
     EXPECT_EQ(render(&a, false), first);
     EXPECT_NE(render(&b, true), nullptr);
     EXPECT_EQ(builds, 3);
+    cache.startRender();  // the other order still finds both
+    EXPECT_NE(render(&b, true), nullptr);
+    EXPECT_EQ(render(&a, false), first);
+    EXPECT_EQ(builds, 3);
     cache.startRender();
     cache.startRender();  // "a" and "b" unused for a whole render: gone
     render(&a, false);

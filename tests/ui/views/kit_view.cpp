@@ -96,7 +96,8 @@ private:
         return el("div")
             .attr("style", "display: flex; gap: 8px")
             .child(button("toast", "提示", [this](const Event&) {
-                toasts_.showToast("提示 " + std::to_string(++raised_), ui::kit::ToastKind::Info, "第 " + std::to_string(raised_) + " 条");
+                std::string n = std::to_string(++raised_);
+                toasts_.showToast("提示 " + n, ui::kit::ToastKind::Info, "第 " + n + " 条");
             }))
             .child(button("copy", "复制", [this](const Event&) {
                 ui::kit::copyText(services_.clipboard, toasts_, "ffmpeg -i 输入.mkv -c:v libx264 out.mp4", "已复制命令");

@@ -38,7 +38,7 @@ public:
             .child(el("div").cls("toolbar")
                        .child(button("reverse", [this] { std::reverse(rows_.begin(), rows_.end()); }))
                        .child(button("rotate", [this] { std::rotate(rows_.begin(), rows_.begin() + 1, rows_.end()); }))
-                       .child(button("insert", [this] { rows_.insert(rows_.begin() + 1, "n" + std::to_string(++added_)); }))
+                       .child(button("insert", [this] { rows_.insert(rows_.begin() + 1, std::string("n").append(std::to_string(++added_))); }))
                        .child(button("remove", [this] { if (rows_.size() > 1) rows_.erase(rows_.begin() + 1); })))
             .child(list)
             .child(el("p").attr("id", "log").text(log));

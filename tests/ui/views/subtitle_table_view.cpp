@@ -5,6 +5,7 @@
 #include "test_view.h"
 #include "ui/memo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -54,8 +55,8 @@ std::size_t codePoints(const std::string& s) {
 const char* const style = R"(
 #sub-table { height: calc(100vh - 16px); overflow-y: auto; font-size: 13px; }
 .sub-row { display: flex; align-items: center; gap: 6px; height: 64px; box-sizing: border-box;
-  padding: 4px 8px; border-bottom: 1px solid #d6e1f1; contain: strict;
-  content-visibility: auto; contain-intrinsic-size: auto 64px; }
+  padding: 4px 8px; border-bottom: 1px solid #d6e1f1; contain: strict; }
+.sub-chunk { content-visibility: auto; }
 .sub-row .n { width: 40px; } .sub-row .tc { width: 110px; } .sub-row .d { width: 60px; }
 .sub-row .tx { flex: 1; display: flex; flex-direction: column; min-width: 0; }
 .sub-row textarea { height: 36px; resize: none; }
@@ -74,7 +75,7 @@ public:
         for (int i = 0; i < count; ++i) {
             std::string text = phrases[i % 8];
             if (i % 5 == 0) text += std::string("\n") + phrases[(i * 3 + 1) % 8] + phrases[(i + 5) % 8];
-            lines_.push_back(std::make_shared<const Line>(Line{"L" + std::to_string(i), i * 2500L, i * 2500L + 1800 + (i % 7) * 300, text}));
+            lines_.push_back(std::make_shared<const Line>(Line{std::string("L").append(std::to_string(i)), i * 2500L, i * 2500L + 1800 + (i % 7) * 300, text}));
         }
     }
 
@@ -84,7 +85,10 @@ public:
         runtime_ = &runtime;
         runtime.onPainted([this](std::uint64_t batch) {
             auto now = Clock::now();
-            if (batch >= 1 && !firstPaint_) firstPaint_ = ms(now - *firstRender_);
+            if (batch >= 1 && !firstPaint_) {
+                firstPaint_ = ms(now - *firstRender_);
+                createdToPaint_ = ms(now - created_);
+            }
             if (awaitedBatch_ && batch >= awaitedBatch_) {
                 keystrokes_.push_back(ms(now - keyAt_));
                 awaitedBatch_ = 0;
@@ -95,16 +99,32 @@ public:
     ui::NodePtr render() override {
         if (!firstRender_) firstRender_ = Clock::now();
         rows_.startRender();
-        std::vector<ui::NodePtr> rows;
-        rows.reserve(lines_.size());
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            const LinePtr& line = lines_[i];
-            rows.push_back(rows_.get(line->id, {line, i}, [&] { return row(line, i); }));
+        chunks_.startRender();
+        // Rows go in blocks of a fixed number: the engine checks every
+        // content-visibility:auto box on each frame after an edit, which cost
+        // 200-300 ms per keystroke with one box per row of 5,000; per block
+        // it is a few dozen boxes, and a block skips layout while off screen.
+        std::vector<ui::NodePtr> chunks;
+        for (std::size_t first = 0; first < lines_.size(); first += chunkRows) {
+            std::size_t end = std::min(lines_.size(), first + chunkRows);
+            std::vector<LinePtr> lines(lines_.begin() + static_cast<long>(first), lines_.begin() + static_cast<long>(end));
+            std::string key = std::string("c").append(std::to_string(first / chunkRows));
+            chunks.push_back(chunks_.get(key, {lines, first}, [&] {
+                std::vector<ui::NodePtr> rows;
+                rows.reserve(lines.size());
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    const LinePtr& line = lines[i];
+                    rows.push_back(rows_.get(line->id, {line, first + i}, [&] { return row(line, first + i); }));
+                }
+                return el("div").key(key).cls("sub-chunk")
+                    .style("contain-intrinsic-size: auto " + std::to_string(lines.size() * rowHeight) + "px")
+                    .children(std::move(rows)).build();
+            }));
         }
         return el("div")
             .attr("id", "subtitle-table-view")
             .child(el("style").text(style))
-            .child(el("div").attr("id", "sub-table").children(std::move(rows)));
+            .child(el("div").attr("id", "sub-table").children(std::move(chunks)));
     }
 
 private:
@@ -169,7 +189,8 @@ private:
     void writeTimings() const {
         if (timingsFile_.empty()) return;
         std::ofstream out(timingsFile_);
-        out << "{\"rows\":" << lines_.size() << ",\"firstPaintMs\":" << firstPaint_.value_or(-1) << ",\"keystrokeMs\":[";
+        out << "{\"rows\":" << lines_.size() << ",\"firstPaintMs\":" << firstPaint_.value_or(-1)
+            << ",\"createdToPaintMs\":" << createdToPaint_.value_or(-1) << ",\"keystrokeMs\":[";
         for (std::size_t i = 0; i < keystrokes_.size(); ++i) out << (i ? "," : "") << keystrokes_[i];
         out << "]}\n";
     }
@@ -177,10 +198,14 @@ private:
     ViewContext& cx_;
     ui::Runtime* runtime_ = nullptr;
     std::vector<LinePtr> lines_;
+    static constexpr std::size_t chunkRows = 100;
+    static constexpr std::size_t rowHeight = 64;
     ui::MemoCache<std::tuple<LinePtr, std::size_t>> rows_;
+    ui::MemoCache<std::tuple<std::vector<LinePtr>, std::size_t>> chunks_;
     std::string timingsFile_;
     std::optional<Clock::time_point> firstRender_;
-    std::optional<double> firstPaint_;
+    Clock::time_point created_ = Clock::now();
+    std::optional<double> firstPaint_, createdToPaint_;
     Clock::time_point keyAt_;
     std::uint64_t awaitedBatch_ = 0;
     std::vector<double> keystrokes_;
