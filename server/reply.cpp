@@ -6,10 +6,16 @@ using nlohmann::json;
 
 std::string envelope(const Reply& reply)
 {
+    // Written out directly: wrapping `data` in a json object would copy it, and
+    // a team list can be large. Invalid UTF-8 cannot reach here (inputs are
+    // checked), but a reply must never throw.
     const bool ok = isSuccess(reply);
-    json body = {{"ok", ok}, {"data", ok ? reply.data : json(nullptr)}, {"msg", reply.msg}};
-    // Invalid UTF-8 cannot reach here (inputs are checked), but a reply must never throw.
-    return body.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string out = ok ? R"({"ok":true,"data":)" : R"({"ok":false,"data":)";
+    out += ok ? reply.data.dump(-1, ' ', false, json::error_handler_t::replace) : "null";
+    out += R"(,"msg":)";
+    out += json(reply.msg).dump(-1, ' ', false, json::error_handler_t::replace);
+    out += '}';
+    return out;
 }
 
 }  // namespace qelvo::server
