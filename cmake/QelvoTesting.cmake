@@ -1,4 +1,4 @@
-# qelvo_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
+# qelvo_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS subsystem])
 # One GoogleTest program per module; each test case becomes a CTest test.
 enable_testing()
 include(GoogleTest)
@@ -8,5 +8,10 @@ function(qelvo_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;${T_LABELS}")
+  # Discovered tests take one label: a list would be split into properties.
+  set(label unit)
+  if(T_LABELS)
+    list(GET T_LABELS 0 label)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
 endfunction()
