@@ -1,10 +1,6 @@
 #include "auth/server_url.h"
 #include "support.h"
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 namespace qelvo::auth {
 namespace {
 
@@ -16,19 +12,6 @@ ApiOutcome call(platform::VirtualTimeDispatcher& ui, ApiClient& api, ApiRequest 
     api.apiRequest(std::move(request), [&](ApiOutcome o) { outcome = std::move(o); });
     EXPECT_TRUE(pumpUntil(ui, [&] { return outcome.has_value(); }));
     return outcome.value_or(ApiOutcome{});
-}
-
-// A loopback port that nothing listens on.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 TEST(ApiResponse, TheEnvelopeDecidesAndFailuresCarryTheirTexts) {
@@ -103,7 +86,7 @@ TEST(ApiClient, FailuresEndWithTheirTextsAndStatuses) {
     // A body over the cap is not read on.
     EXPECT_EQ(call(ui, api, {Method::Get, "/huge", {}, {}}).error, (ApiError{unreadableText, 200}));
 
-    ApiClient nowhere(ui, "http://127.0.0.1:" + std::to_string(closedPort()) + "/api");
+    ApiClient nowhere(ui, "http://127.0.0.1:" + std::to_string(testing::closedPort()) + "/api");
     EXPECT_EQ(call(ui, nowhere, {Method::Get, "/session", "t", {}}).error, (ApiError{unreachableText, 0}));
 }
 

@@ -2,10 +2,6 @@
 #include "state/store.h"
 #include "support.h"
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 namespace qelvo::auth {
 namespace {
 
@@ -28,18 +24,6 @@ std::string signInReply(const std::string& token, const std::string& userId, boo
 
 std::string sessionReply(const std::string& userId) {
     return json{{"ok", true}, {"data", {{"user", {{"id", userId}, {"username", userId}}}}}, {"msg", ""}}.dump();
-}
-
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 const Team* findTeam(const AuthProvider& auth, const std::string& name) {
@@ -198,7 +182,7 @@ TEST(AuthSession, ALoginWhoseDirectoryLoadFailsStaysSignedIn) {
 TEST(AuthSession, AnUnreachableServerAtStartKeepsTheToken) {
     QELVO_NEED_SECRET_SERVICE();
     platform::VirtualTimeDispatcher ui;
-    ProviderFixture f(ui, "http://127.0.0.1:" + std::to_string(closedPort()) + "/api");
+    ProviderFixture f(ui, "http://127.0.0.1:" + std::to_string(testing::closedPort()) + "/api");
     testing::storeNow(ui, f.credentials, tokenKey, "tok-4");
     auto& auth = f.start();
     EXPECT_EQ(auth.current(), std::nullopt);

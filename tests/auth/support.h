@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -42,6 +46,19 @@ bool pumpUntil(platform::VirtualTimeDispatcher& ui, Done done,
 inline void pumpFor(platform::VirtualTimeDispatcher& ui, std::chrono::milliseconds time) {
     auto deadline = std::chrono::steady_clock::now() + time;
     pumpUntil(ui, [&] { return std::chrono::steady_clock::now() >= deadline; }, time * 2);
+}
+
+// A loopback port that nothing listens on.
+inline int closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
 }
 
 struct TempDir {
