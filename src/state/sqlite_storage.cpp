@@ -61,8 +61,8 @@ SqliteKeyValueStorage::SqliteKeyValueStorage(const std::filesystem::path& file) 
         "PRAGMA page_size=65536;"
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=NORMAL;"
-        "PRAGMA wal_autocheckpoint=64;"
-        "PRAGMA journal_size_limit=16777216;"
+        "PRAGMA wal_autocheckpoint=256;"
+        "PRAGMA journal_size_limit=33554432;"
         "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
     if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db_);
