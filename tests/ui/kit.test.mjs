@@ -27,6 +27,9 @@ const boxOf = (id) => `return (() => { const r = document.querySelector("#${id} 
   + 'return { left: r.left, top: r.top, bottom: r.bottom, width: r.width, vw: innerWidth, vh: innerHeight }; })()';
 const toastTitles = 'return [...document.querySelectorAll(".toast-title")].map((t) => t.textContent)';
 const text = (id) => `return document.getElementById("${id}").textContent`;
+// Waits for the entry animations (menu slide, toast drop-in) to end, so boxes are final.
+const settle = (driver) => driver.executeAsyncScript(
+  'const done = arguments[0]; Promise.all(document.getAnimations().map((a) => a.finished)).then(() => done(), () => done())');
 
 // The X window of the program started for `view`.
 function windowOf(view) {
@@ -49,7 +52,9 @@ describe('select, toasts and clipboard', () => {
   test('menus open upward near the bottom and move left near the right edge', async () => {
     await trigger('sel-bottom').click();
     const b = await driver.executeScript(boxOf('sel-bottom'));
-    let m = await waitForScript(driver, 'return !!document.querySelector(".gselect-menu")', true) && await driver.executeScript(menu);
+    await waitForScript(driver, 'return !!document.querySelector(".gselect-menu")', true);
+    await settle(driver);
+    let m = await driver.executeScript(menu);
     assert.equal(m.up, true);
     // Three options are estimated at 120 px: the menu's top is that far above the control, plus the gap.
     assert.equal(m.top, b.top - 120 - 4);
@@ -58,6 +63,7 @@ describe('select, toasts and clipboard', () => {
 
     await trigger('sel-right').click();
     const r = await driver.executeScript(boxOf('sel-right'));
+    await settle(driver);
     m = await driver.executeScript(menu);
     // 15 CJK characters at 13 px plus 36 px: wider than the control, so pushed left to 8 px from the edge.
     assert.equal(m.width, 36 + 15 * 13);
@@ -69,6 +75,7 @@ describe('select, toasts and clipboard', () => {
 
   test('twenty options are estimated at 280 px and scroll; two at 120 px', async () => {
     await trigger('sel-many').click();
+    await settle(driver);
     const m = await driver.executeScript(menu);
     assert.equal(m.height, 280);
     assert.equal(m.scrolls, true);
@@ -112,7 +119,7 @@ describe('select, toasts and clipboard', () => {
     await waitForScript(driver, 'return document.querySelectorAll(".gselect-menu").length', 0);
 
     await trigger('sel-top').click();
-    await driver.findElement(By.id('sel-log')).click();
+    await driver.actions().move({ x: 700, y: 600 }).click().perform();  // an empty part of the window
     await waitForScript(driver, 'return document.querySelectorAll(".gselect-menu").length', 0);
     await sleep(200);
     assert.equal(await driver.executeScript(text('sel-log')), 'sel-top=2');
@@ -125,6 +132,7 @@ describe('select, toasts and clipboard', () => {
     await trigger('sel-empty').click();
 
     await trigger('sel-scroll').click();
+    await settle(driver);
     const before = await driver.executeScript(menu);
     await driver.executeScript('document.getElementById("scroller").scrollTop = 30');
     await waitForScript(driver, 'return document.querySelector(".gselect-menu").getBoundingClientRect().top', before.top - 30);
@@ -134,6 +142,7 @@ describe('select, toasts and clipboard', () => {
   test('a fourth toast drops the oldest, and toasts go by themselves', async () => {
     for (let i = 0; i < 4; i++) await driver.findElement(By.id('toast')).click();
     await waitForScript(driver, toastTitles, ['提示 2', '提示 3', '提示 4']);
+    await settle(driver);
     const layer = await driver.executeScript(`const l = document.querySelector(".toast-layer");
       const t = l.querySelector(".toast"); return [l.getAttribute("aria-live"), getComputedStyle(l).pointerEvents,
       t.querySelector(".toast-caption").textContent, t.querySelector(".toast-icon").textContent, t.getBoundingClientRect().top]`);
@@ -221,8 +230,11 @@ describe('window shell', () => {
   });
 
   test('minimise hides the window', async () => {
-    await driver.findElement(By.css('.titlebar-btn[title="最小化"]')).click();
-    await waitForScript(driver, 'return document.visibilityState', 'hidden');
+    // A click through WebDriver waits for a frame that a hidden window never draws.
+    await driver.executeScript('document.querySelector(\'.titlebar-btn[title="最小化"]\').click()');
+    const hidden = () => sh('xprop', '-id', win, '_NET_WM_STATE').includes('_NET_WM_STATE_HIDDEN');
+    for (let i = 0; i < 50 && !hidden(); i++) await sleep(100);
+    assert.ok(hidden(), 'the window was not minimised');
     sh('xdotool', 'windowactivate', '--sync', win);
     await waitForScript(driver, 'return document.visibilityState', 'visible');
   });
@@ -245,7 +257,8 @@ describe('window shell', () => {
     await driver.findElement(By.id('copy-fail')).click();
     await driver.findElement(By.id('toast')).click();
     await waitForScript(driver, 'return document.querySelectorAll(".toast").length', 3);
-    await sleep(600);  // let the drop-in finish
+    await driver.findElement(By.css('#sel-top .gselect-trigger')).click();
+    await settle(driver);
     const dir = process.env.QELVO_ARTIFACTS || path.join(tmpdir(), 'qelvo-artifacts');
     mkdirSync(dir, { recursive: true });
     sh('import', '-window', 'root', path.join(dir, 'kit-window.png'));
@@ -253,7 +266,8 @@ describe('window shell', () => {
 
   test('closing ends the program', async () => {
     const pid = sh('pgrep', '-P', String(view.webdriverPid), '-n');
-    await driver.findElement(By.css('.titlebar-btn[title="关闭"]')).click();
+    // The session ends with the window, so the click itself may fail.
+    await driver.findElement(By.css('.titlebar-btn[title="关闭"]')).click().catch(() => {});
     for (let i = 0; i < 100; i++) {
       try { process.kill(Number(pid), 0); } catch { return; }
       await sleep(100);
