@@ -16,6 +16,11 @@ const nodes = new Map([[1, container]]);
 container.__q = 1;
 const held = new Map();
 const widgets = new Map();
+// Elements marked data-lazy whose contents are not built yet: element ->
+// { children, first, last, ns }. Their ids are reserved in pre-order, so an
+// operation naming one of them builds the contents first.
+const pending = new Map();
+let lazyAdded = false;
 let expected = 1;
 let paintPending = false;
 let lastApplied = 0;
@@ -39,7 +44,14 @@ function create(json, ids, parentNs) {
     node.__q = ids.next++;
     nodes.set(node.__q, node);
     const childNs = ns && tag !== 'foreignObject' ? ns : null;
-    for (const child of json[2]) node.appendChild(create(child, ids, childNs));
+    if (node.hasAttribute('data-lazy') && json[2].length) {
+      const first = ids.next;
+      ids.next += countNodes(json[2]);
+      pending.set(node, { children: json[2], first, last: ids.next - 1, ns: childNs });
+      lazyAdded = true;
+    } else {
+      for (const child of json[2]) node.appendChild(create(child, ids, childNs));
+    }
     if (json.length > 3 && json[3] !== null) setValue(node, json[3]);
     if (json.length > 4) node.__qwd = json[4];
     return node;
@@ -49,13 +61,65 @@ function create(json, ids, parentNs) {
   return node;
 }
 
+function countNodes(list) {
+  let n = 0;
+  for (const c of list) n += typeof c === 'string' ? 1 : 1 + countNodes(c[2]);
+  return n;
+}
+
+function materialise(el) {
+  const entry = pending.get(el);
+  if (!entry) return;
+  pending.delete(el);
+  lazyObserver.unobserve(el);
+  const ids = { next: entry.first };
+  const fragment = document.createDocumentFragment();
+  for (const child of entry.children) fragment.appendChild(create(child, ids, entry.ns));
+  el.appendChild(fragment);
+  for (const child of el.children) mountWidgets(child);
+}
+
+// The element with `id`, building a lazy element's contents when it is inside.
+function node(id) {
+  const found = nodes.get(id);
+  if (found || pending.size === 0) return found;
+  for (const [el, entry] of pending) {
+    if (id >= entry.first && id <= entry.last) {
+      materialise(el);
+      return node(id);
+    }
+  }
+  return undefined;
+}
+
+const lazyObserver = new IntersectionObserver((entries) => {
+  for (const e of entries) if (e.isIntersecting) materialise(e.target);
+}, { rootMargin: '800px 0px' });
+
+// Lazy elements already on screen are built before the frame is drawn.
+function materialiseVisible() {
+  lazyAdded = false;
+  const margin = window.innerHeight;
+  const visible = [];
+  for (const el of pending.keys()) {
+    if (!el.isConnected) continue;
+    lazyObserver.observe(el);
+    const box = el.getBoundingClientRect();
+    if (box.bottom >= -margin && box.top <= window.innerHeight + margin && box.width > 0) visible.push(el);
+  }
+  for (const el of visible) materialise(el);
+}
+
 function forget(node) {
   if (node.nodeType === 1) {
     for (const el of node.querySelectorAll('[data-widget]')) unmountWidget(el);
     if (node.hasAttribute('data-widget')) unmountWidget(node);
   }
   const walker = document.createTreeWalker(node, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
-  for (let n = walker.currentNode; n; n = walker.nextNode()) nodes.delete(n.__q);
+  for (let n = walker.currentNode; n; n = walker.nextNode()) {
+    nodes.delete(n.__q);
+    if (pending.has(n)) { pending.delete(n); lazyObserver.unobserve(n); }
+  }
 }
 
 function mountWidgets(node) {
@@ -98,39 +162,39 @@ function applyOps(ops) {
   for (const op of ops) {
     switch (op[0]) {
       case 'i': {
-        const parent = nodes.get(op[1]);
-        const node = create(op[4], { next: op[3] }, parent.namespaceURI === SVG ? SVG : null);
-        parent.insertBefore(node, op[2] ? nodes.get(op[2]) : null);
-        mountWidgets(node);
+        const parent = node(op[1]);
+        const created = create(op[4], { next: op[3] }, parent.namespaceURI === SVG ? SVG : null);
+        parent.insertBefore(created, op[2] ? node(op[2]) : null);
+        mountWidgets(created);
         break;
       }
       case 'm':
-        placeKeepingFocus(nodes.get(op[2]), nodes.get(op[1]), op[3] ? nodes.get(op[3]) : null);
+        placeKeepingFocus(node(op[2]), node(op[1]), op[3] ? node(op[3]) : null);
         break;
       case 'r': {
-        const node = nodes.get(op[1]);
-        forget(node);
-        node.remove();
+        const gone = node(op[1]);
+        forget(gone);
+        gone.remove();
         break;
       }
       case 'a': {
-        const el = nodes.get(op[1]);
+        const el = node(op[1]);
         if (op[2] === 'data-widget') unmountWidget(el);
         el.setAttribute(op[2], op[3]);
         if (op[2] === 'data-widget') mountWidget(el);
         break;
       }
       case 'd': {
-        const el = nodes.get(op[1]);
+        const el = node(op[1]);
         if (op[2] === 'data-widget') { unmountWidget(el); el.__qwd = undefined; }
         el.removeAttribute(op[2]);
         break;
       }
       case 't':
-        nodes.get(op[1]).data = op[2];
+        node(op[1]).data = op[2];
         break;
       case 'w': {
-        const el = nodes.get(op[1]);
+        const el = node(op[1]);
         el.__qwd = op[2];
         const w = el.__qwidget;
         if (w && w.update) w.update(el, op[2]);
@@ -144,7 +208,7 @@ function applyOps(ops) {
 
 function applyValues(values) {
   for (const [id, value, seq] of values) {
-    const el = nodes.get(id);
+    const el = node(id);
     // Typing newer than what C++ has seen wins; a composition is never interrupted.
     if (!el || (el.__qseq || 0) > seq || composing(el)) continue;
     setValue(el, value);
@@ -153,7 +217,7 @@ function applyValues(values) {
 
 function applyCalls(calls) {
   for (const [id, method, args] of calls) {
-    const el = nodes.get(id);
+    const el = node(id);
     if (!el) continue;
     if (method === 'focus') el.focus({ preventScroll: !!(args && args[0]) });
     else if (method === 'blur') el.blur();
@@ -168,11 +232,13 @@ function applyBatch(batch) {
     forget(container);
     container.replaceChildren();
     nodes.clear();
+    pending.clear();
     nodes.set(1, container);
   }
   applyOps(batch.ops);
   applyValues(batch.values);
   applyCalls(batch.calls);
+  if (lazyAdded) materialiseVisible();
   lastApplied = batch.b;
   if (!paintPending) {
     paintPending = true;
@@ -305,5 +371,5 @@ async function ask(question) {
   return JSON.parse(await handler.postMessage(JSON.stringify(question)));
 }
 
-window.qelvo = { apply, ask, defineWidget };
+window.qelvo = { apply, applyJson: (text) => apply(JSON.parse(text)), ask, defineWidget };
 post({ type: 'ready', session });

@@ -31,6 +31,9 @@ async function run(rows, port) {
   try {
     await driver.wait(until.elementLocated(By.css('.sub-row')), 60000);
     const key = `L${Math.floor(rows / 2)}`;
+    // Off-screen blocks of rows are built when they come near the screen.
+    await driver.executeScript(`document.querySelectorAll('.sub-chunk')[${Math.floor(rows / 2 / 100)}].scrollIntoView();`);
+    await driver.wait(until.elementLocated(By.css(`[data-line="${key}"]`)), 10000);
     await driver.executeScript(`const row = document.querySelector('[data-line="${key}"]');
       row.scrollIntoView({ block: 'center' }); row.querySelector('textarea').focus();`);
     const box = await driver.switchTo().activeElement();

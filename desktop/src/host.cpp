@@ -52,9 +52,14 @@ struct Host::Impl final : ui::Transport {
     QuestionHandler question;
 
     void send(std::string batchJson) override {
-        std::string script = "qelvo.apply(" + batchJson + ")";
-        webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        // As a string argument: the page's JSON.parse reads a large batch
+        // faster than the script parser reads the same text as a literal.
+        static constexpr char body[] = "qelvo.applyJson(batch)";
+        GVariantDict args;
+        g_variant_dict_init(&args, nullptr);
+        g_variant_dict_insert_value(&args, "batch", g_variant_new_take_string(g_strndup(batchJson.data(), batchJson.size())));
+        webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_dict_end(&args), nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr);
     }
 
     static void serve(WebKitURISchemeRequest* request, gpointer) {

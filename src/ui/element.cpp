@@ -25,7 +25,7 @@ std::string lowered(std::string_view s) {
 
 // Names the runtime itself writes; views reach them only through the builder.
 bool isReserved(std::string_view name) {
-    return name == "data-on" || name == "data-pk" || name == "data-widget";
+    return name == "data-on" || name == "data-pk" || name == "data-widget" || name == "data-lazy";
 }
 
 void checkAttrName(std::string_view name) {
@@ -157,6 +157,11 @@ Element& Element::widget(std::string_view name, const nlohmann::json& data) {
 
 Element& Element::ref(std::string name) {
     node_->ref = std::move(name);
+    return *this;
+}
+
+Element& Element::lazy() {
+    setAttr(*node_, "data-lazy", "");
     return *this;
 }
 

@@ -81,6 +81,11 @@ public:
     // Page-side behaviour: the named widget owns this element's inside.
     Element& widget(std::string_view name, const nlohmann::json& data);
     Element& ref(std::string name);
+    // The page builds this element's contents only when it comes near the
+    // screen or a patch reaches inside; give the element a fixed size. For
+    // long lists split into blocks, so that the first paint lays out only
+    // what is seen.
+    Element& lazy();
 
     NodePtr build() const { return node_; }
     operator NodePtr() const { return node_; }

@@ -127,3 +127,24 @@ describe('hostile text', () => {
     });
   });
 });
+
+describe('lazy blocks of a long table', () => {
+  let view, driver;
+  before(async () => { view = await openView('subtitle-table', ['--rows', '300']); driver = view.driver; });
+  after(async () => { await view.close(); });
+
+  const number = (key) => `const r = document.querySelector('[data-line="${key}"]'); return r && r.querySelector('.n').textContent`;
+
+  test('off-screen rows are built when scrolled to or when a patch reaches them', async () => {
+    assert.equal(await driver.executeScript('return document.querySelectorAll(".sub-row").length'), 100);
+    await driver.findElement(By.css('[data-line="L0"] .del')).click();
+    await waitForScript(driver, number('L1'), '1');
+    // Deleting renumbers every row, so the patch reached the unbuilt blocks too.
+    assert.equal(await driver.executeScript(number('L299')), '299');
+    await driver.executeScript('document.querySelector(\'[data-line="L299"]\').scrollIntoView()');
+    const box = driver.findElement(By.css('[data-line="L299"] textarea'));
+    await box.click();
+    await box.sendKeys('好');
+    await waitForScript(driver, 'return document.activeElement.value.endsWith("好")', true);
+  });
+});

@@ -10,7 +10,7 @@ TEST(Element, RefusesNamesThatCouldRunCode) {
     EXPECT_THROW(el("script"), std::invalid_argument);
     EXPECT_THROW(el("Div"), std::invalid_argument);
     EXPECT_THROW(el("img x"), std::invalid_argument);
-    for (const char* name : {"onclick", "ONERROR", "srcdoc", "a b", "x\"", "", "data-on", "data-widget"})
+    for (const char* name : {"onclick", "ONERROR", "srcdoc", "a b", "x\"", "", "data-on", "data-widget", "data-lazy"})
         EXPECT_THROW(el("div").attr(name, "1"), std::invalid_argument) << name;
     EXPECT_NO_THROW(el("div").attr("aria-label", "1").attr("data-row", "2"));
 }

@@ -100,10 +100,12 @@ public:
         if (!firstRender_) firstRender_ = Clock::now();
         rows_.startRender();
         chunks_.startRender();
-        // Rows go in blocks of a fixed number: the engine checks every
+        // Rows go in blocks of a fixed number and height. The page builds a
+        // block only near the screen, so the first paint lays out a few dozen
+        // rows, not thousands. The engine also checks every
         // content-visibility:auto box on each frame after an edit, which cost
         // 200-300 ms per keystroke with one box per row of 5,000; per block
-        // it is a few dozen boxes, and a block skips layout while off screen.
+        // it is a few dozen boxes, and a built block skips layout off screen.
         std::vector<ui::NodePtr> chunks;
         for (std::size_t first = 0; first < lines_.size(); first += chunkRows) {
             std::size_t end = std::min(lines_.size(), first + chunkRows);
@@ -116,8 +118,8 @@ public:
                     const LinePtr& line = lines[i];
                     rows.push_back(rows_.get(line->id, {line, first + i}, [&] { return row(line, first + i); }));
                 }
-                return el("div").key(key).cls("sub-chunk")
-                    .style("contain-intrinsic-size: auto " + std::to_string(lines.size() * rowHeight) + "px")
+                return el("div").key(key).cls("sub-chunk").lazy()
+                    .style("height: " + std::to_string(lines.size() * rowHeight) + "px")
                     .children(std::move(rows)).build();
             }));
         }
