@@ -63,6 +63,9 @@ public:
     Element& value(std::string value);
     Element& checked(bool on) { return value(on ? "1" : "0"); }
 
+    // The nearest element with a handler for the event's type gets it; input
+    // and change go only to a handler on the field itself, which carries the
+    // value. Key presses outside any handler go to the root element.
     Element& on(std::string type, Handler handler);
     Element& onClick(Handler h) { return on("click", std::move(h)); }
     Element& onDoubleClick(Handler h) { return on("dblclick", std::move(h)); }
