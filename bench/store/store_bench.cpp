@@ -14,6 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -101,27 +104,58 @@ void BM_UpdateSegment(benchmark::State& bench) {
     for (auto _ : bench) store.updateSegment(id, {.target = "译文 " + std::to_string(++n)});
 }
 
-// Writer thread, step by step, then the whole save.
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Page faults per iteration: memory the kernel had to map and clear.
+struct FaultCounter {
+    benchmark::State& bench;
+    long start = minorFaults();
+    ~FaultCounter() {
+        bench.counters["faults"] = static_cast<double>(minorFaults() - start) /
+                                   static_cast<double>(std::max<benchmark::IterationCount>(bench.iterations(), 1));
+    }
+};
+
+// Writer thread, step by step (in the buffers the writer keeps), then the
+// whole save.
 void BM_Serialize(benchmark::State& bench) {
     const AppState& s = storeWith(static_cast<int>(bench.range(0))).state();
-    for (auto _ : bench) benchmark::DoNotOptimize(jsonText(s));
-    bench.counters["bytes"] = static_cast<double>(jsonText(s).size());
+    std::string text;
+    FaultCounter faults{bench};
+    for (auto _ : bench) {
+        writeJsonText(s, text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    bench.counters["bytes"] = static_cast<double>(text.size());
 }
 
 void BM_EncryptAndEncode(benchmark::State& bench) {
-    std::string plain = jsonText(storeWith(static_cast<int>(bench.range(0))).state());
+    // Encrypting the same buffer again and again costs the same as fresh text.
+    std::string work = jsonText(storeWith(static_cast<int>(bench.range(0))).state());
+    std::string sealed;
     DeviceKey key = *makeDeviceKey();
-    for (auto _ : bench) benchmark::DoNotOptimize(seal(plain, key));
-    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * plain.size()));
+    FaultCounter faults{bench};
+    for (auto _ : bench) benchmark::DoNotOptimize(sealInPlace(work, key, sealed));
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * work.size()));
 }
 
 void BM_Write(benchmark::State& bench) {
-    std::string sealed = *sealState(storeWith(static_cast<int>(bench.range(0))).state(), *makeDeviceKey());
+    // Two seals of the same state (different IVs), written in turn: SQLite
+    // skips pages whose bytes did not change, which a real save never has.
+    const AppState& s = storeWith(static_cast<int>(bench.range(0))).state();
+    DeviceKey key = *makeDeviceKey();
+    const std::string sealed[2] = {*sealState(s, key), *sealState(s, key)};
     auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
     std::filesystem::create_directories(dir);
     SqliteKeyValueStorage kv(dir / "write.sqlite3");
-    for (auto _ : bench) benchmark::DoNotOptimize(kv.write(stateKey, sealed));
-    bench.counters["bytes"] = static_cast<double>(sealed.size());
+    int n = 0;
+    FaultCounter faults{bench};
+    for (auto _ : bench) benchmark::DoNotOptimize(kv.write(stateKey, sealed[n++ % 2]));
+    bench.counters["bytes"] = static_cast<double>(sealed[0].size());
 }
 
 void BM_WholeSave(benchmark::State& bench) {
@@ -130,7 +164,12 @@ void BM_WholeSave(benchmark::State& bench) {
     auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
     std::filesystem::create_directories(dir);
     SqliteKeyValueStorage kv(dir / "save.sqlite3");
-    for (auto _ : bench) benchmark::DoNotOptimize(kv.write(stateKey, *sealState(s, key)));
+    SealBuffers buffers;
+    FaultCounter faults{bench};
+    for (auto _ : bench) {
+        sealState(s, key, buffers);
+        benchmark::DoNotOptimize(kv.write(stateKey, buffers.sealed));
+    }
 }
 
 // Counts the writes of the state that reach the file.
@@ -139,8 +178,13 @@ struct CountingStorage final : KeyValueStorage {
     std::atomic<int> writes{0};
     explicit CountingStorage(const std::filesystem::path& file) : inner(file) {}
     std::optional<std::string> read(const std::string& key) override { return inner.read(key); }
+    std::atomic<double> writeMs{0}, slowestMs{0};
     bool write(const std::string& key, const std::string& value) override {
+        auto start = std::chrono::steady_clock::now();
         bool ok = inner.write(key, value);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        writeMs = writeMs + ms;
+        if (ms > slowestMs) slowestMs = ms;
         ++writes;
         return ok;
     }
@@ -177,6 +221,9 @@ void BM_SixtyChangesPerSecond(benchmark::State& bench) {
         written += kv.writes - before;
     }
     bench.counters["written_per_60"] = 60.0 * written / changes;
+    // Wall time of the SQLite writes alone (the rest of a save is sealing).
+    bench.counters["write_ms"] = kv.writeMs / std::max(kv.writes.load(), 1);
+    bench.counters["slowest_write_ms"] = kv.slowestMs.load();
 }
 
 // Loading at start-up: open, parse, merge over a fresh seed.

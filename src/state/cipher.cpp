@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qelvo::state {
@@ -35,6 +36,16 @@ int base64Value(char c) {
 
 auto bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 auto bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+
+std::size_t base64Size(std::size_t bytes) { return 4 * ((bytes + 2) / 3); }
+
+// Writes the Base64 of `n` bytes (padded) at `out` and returns its end. The
+// encoder also writes a NUL after the text: the next piece overwrites it, and
+// after the last piece it lands on the string's own terminator.
+char* encodeBase64(char* out, const unsigned char* in, std::size_t n) {
+    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out), in, static_cast<int>(n));
+    return out + written;
+}
 
 }  // namespace
 
@@ -82,22 +93,44 @@ void wipeText(std::string& text) {
 }
 
 std::optional<std::string> seal(std::string_view plain, const DeviceKey& key) {
-    std::string out(ivSize + plain.size() + tagSize, '\0');
-    unsigned char* iv = bytes(out);
-    if (RAND_bytes(iv, ivSize) != 1) return std::nullopt;
+    std::string work(plain);
+    std::string sealed;
+    if (!sealInPlace(work, key, sealed)) return std::nullopt;
+    return sealed;
+}
+
+bool sealInPlace(std::string& plain, const DeviceKey& key, std::string& sealed) {
+    unsigned char iv[ivSize];
+    unsigned char tag[tagSize];
+    unsigned char none[16];  // GCM's final step writes no bytes
+    if (RAND_bytes(iv, ivSize) != 1) return false;
     CipherContext ctx = newContext();
     int len = 0;
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, ivSize, nullptr) != 1 ||
         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), iv + ivSize, &len, bytes(plain),
+        EVP_EncryptUpdate(ctx.get(), bytes(plain), &len, bytes(plain),
                           static_cast<int>(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), iv + ivSize + len, &len) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize,
-                            iv + ivSize + plain.size()) != 1) {
-        return std::nullopt;
+        EVP_EncryptFinal_ex(ctx.get(), none, &len) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, tag) != 1) {
+        return false;
     }
-    return toBase64(out);
+    // IV | cipher text | tag as one Base64 text, written straight from the
+    // three places they are in. The IV is whole groups of three bytes; the
+    // cipher text's last one or two bytes are encoded together with the tag.
+    const std::size_t whole = plain.size() - plain.size() % 3;
+    unsigned char tail[2 + tagSize];
+    const std::size_t tailSize = plain.size() - whole + tagSize;
+    std::copy(plain.begin() + static_cast<std::ptrdiff_t>(whole), plain.end(), tail);
+    std::copy(tag, tag + tagSize, tail + (plain.size() - whole));
+    // A string kept from the previous seal already has about this size, so
+    // the resize fills only the growth.
+    sealed.resize(base64Size(ivSize) + base64Size(whole) + base64Size(tailSize));
+    char* out = sealed.data();
+    out = encodeBase64(out, iv, ivSize);
+    out = encodeBase64(out, bytes(plain), whole);
+    encodeBase64(out, tail, tailSize);
+    return true;
 }
 
 std::optional<std::string> open(std::string_view sealedText, const DeviceKey& key) {
@@ -123,9 +156,8 @@ std::optional<std::string> open(std::string_view sealedText, const DeviceKey& ke
 }
 
 std::string toBase64(std::string_view in) {
-    std::string out(4 * ((in.size() + 2) / 3), '\0');
-    int n = EVP_EncodeBlock(bytes(out), bytes(in), static_cast<int>(in.size()));
-    out.resize(static_cast<std::size_t>(n));
+    std::string out(base64Size(in.size()), '\0');
+    encodeBase64(out.data(), bytes(in), in.size());
     return out;
 }
 

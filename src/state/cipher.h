@@ -26,6 +26,11 @@ void wipeText(std::string& text);
 
 // Nothing only if the cipher itself failed.
 std::optional<std::string> seal(std::string_view plain, const DeviceKey& key);
+// The same seal into `sealed` (its content replaced), encrypting `plain` in
+// place: afterwards `plain` holds cipher text. Both strings can be kept for
+// the next seal, so a state of megabytes sealed on every change reuses memory
+// already mapped instead of new pages. False only if the cipher failed.
+bool sealInPlace(std::string& plain, const DeviceKey& key, std::string& sealed);
 // Nothing for anything that is not a value sealed under `key`: not Base64,
 // too short, altered, another key.
 std::optional<std::string> open(std::string_view sealed, const DeviceKey& key);

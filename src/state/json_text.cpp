@@ -9,7 +9,7 @@ namespace {
 
 class Writer {
 public:
-    std::string out;
+    std::string& out;
 
     void text(std::string_view s) {
         out.push_back('"');
@@ -279,20 +279,29 @@ void put(Writer& w, const AppState& s) {
         .field("activeTeamId", NullableText{s.activeTeamId}).field("editorLayout", s.editorLayout);
 }
 
-template <class T>
-std::string textOf(const T& value, std::size_t reserve) {
-    Writer w;
-    w.out.reserve(reserve);
-    put(w, value);
-    return std::move(w.out);
-}
-
 std::size_t sizeGuess(const SubtitleDoc* doc) { return doc ? 4096 + doc->events.size() * 320 : 4096; }
 
 }  // namespace
 
-std::string jsonText(const AppState& state) { return textOf(state, sizeGuess(state.subtitle.get())); }
+void writeJsonText(const AppState& state, std::string& out) {
+    out.clear();
+    out.reserve(sizeGuess(state.subtitle.get()));
+    Writer w{out};
+    put(w, state);
+}
 
-std::string jsonText(const SubtitleDoc& doc) { return textOf(doc, sizeGuess(&doc)); }
+std::string jsonText(const AppState& state) {
+    std::string out;
+    writeJsonText(state, out);
+    return out;
+}
+
+std::string jsonText(const SubtitleDoc& doc) {
+    std::string out;
+    out.reserve(sizeGuess(&doc));
+    Writer w{out};
+    put(w, doc);
+    return out;
+}
 
 }  // namespace qelvo::state

@@ -13,6 +13,8 @@ namespace qelvo::state {
 // as U+FFFD. Whole numbers have no fraction ("1000", not "1000.0"); numbers
 // that are not finite are written as null.
 std::string jsonText(const AppState& state);
+// The same text into `out`, its content replaced and its memory kept.
+void writeJsonText(const AppState& state, std::string& out);
 std::string jsonText(const SubtitleDoc& doc);
 
 }  // namespace qelvo::state

@@ -40,6 +40,7 @@ struct Persistence::Core {
 
     // Writer thread only.
     PersistenceStatus reported;
+    SealBuffers buffers;
 
     std::jthread writer;
 
@@ -114,13 +115,13 @@ struct Persistence::Core {
             reportKeyProblem(key);
             return Outcome::Failed;
         }
-        std::optional<std::string> sealed = sealState(snapshot, key.key);
+        bool sealed = sealState(snapshot, key.key, buffers);
         wipeKey(key.key);
         if (!sealed) {
             report({PersistenceStatus::Kind::WriteFailed, "the state could not be encrypted"});
             return Outcome::Failed;
         }
-        if (!storage.write(stateKey, *sealed)) {
+        if (!storage.write(stateKey, buffers.sealed)) {
             report({PersistenceStatus::Kind::WriteFailed, "the local storage refused the write"});
             return Outcome::Failed;
         }
@@ -151,6 +152,10 @@ struct Persistence::Core {
             pending.reset();
             lock.unlock();
             Outcome outcome = write(snapshot, stop);
+            // A written snapshot may hold the last references to lists the
+            // UI has replaced since: free them here, not under the lock the
+            // UI thread takes to hand over the next one.
+            if (outcome == Outcome::Done) snapshot = {};
             lock.lock();
             if (outcome == Outcome::Stopped) return;
             if (outcome == Outcome::Failed) {

@@ -3,7 +3,14 @@
 namespace qelvo::state {
 
 std::optional<std::string> sealState(const AppState& state, const DeviceKey& key) {
-    return seal(jsonText(state), key);
+    SealBuffers buffers;
+    if (!sealState(state, key, buffers)) return std::nullopt;
+    return std::move(buffers.sealed);
+}
+
+bool sealState(const AppState& state, const DeviceKey& key, SealBuffers& buffers) {
+    writeJsonText(state, buffers.work);
+    return sealInPlace(buffers.work, key, buffers.sealed);
 }
 
 std::optional<Json> openState(std::string_view sealed, const DeviceKey& key) {

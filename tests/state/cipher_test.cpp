@@ -34,6 +34,21 @@ TEST(Cipher, EachSealHasAFreshIv) {
     EXPECT_EQ(openState(b, testKey()), toJson(s));
 }
 
+TEST(Cipher, BuffersKeptAcrossSealsHoldOnlyTheNewestValue) {
+    // Every length modulo 3 (the cipher text's tail is encoded with the tag),
+    // growing and shrinking in the same buffers.
+    const std::size_t sizes[] = {0, 1, 2, 3, 4, 5, 3000, 7, 2999, 0, 3001};
+    std::string work, sealed;
+    for (std::size_t size : sizes) {
+        std::string plain(size, 'x');
+        for (std::size_t i = 0; i < size; ++i) plain[i] = static_cast<char>('a' + i % 26);
+        work = plain;
+        ASSERT_TRUE(sealInPlace(work, testKey(), sealed));
+        EXPECT_EQ(sealed.size(), 4 * ((12 + size + 16 + 2) / 3)) << size;
+        EXPECT_EQ(open(sealed, testKey()), plain) << size;
+    }
+}
+
 TEST(Cipher, AnythingButAnIntactValueUnderTheKeyOpensToNothing) {
     const std::string sealed = *sealState(buildSeed(), testKey());
     std::string flipped = sealed;
