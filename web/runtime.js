@@ -16,11 +16,11 @@ const nodes = new Map([[1, container]]);
 container.__q = 1;
 const held = new Map();
 const widgets = new Map();
-// Elements marked data-lazy whose contents are not built yet: element ->
-// { children, first, last, ns }. Their ids are reserved in pre-order, so an
-// operation naming one of them builds the contents first.
-const pending = new Map();
-let lazyAdded = false;
+// Lazy elements whose contents C++ has not sent yet, and those of them asked
+// for. A frame is reported painted only once every asked-for block is in.
+const placeholders = new Set();
+const asked = new Set();
+let placeholdersAdded = false;
 let expected = 1;
 let paintPending = false;
 let lastApplied = 0;
@@ -44,11 +44,9 @@ function create(json, ids, parentNs) {
     node.__q = ids.next++;
     nodes.set(node.__q, node);
     const childNs = ns && tag !== 'foreignObject' ? ns : null;
-    if (node.hasAttribute('data-lazy') && json[2].length) {
-      const first = ids.next;
-      ids.next += countNodes(json[2]);
-      pending.set(node, { children: json[2], first, last: ids.next - 1, ns: childNs });
-      lazyAdded = true;
+    if (json[2] === null) {
+      placeholders.add(node);
+      placeholdersAdded = true;
     } else {
       for (const child of json[2]) node.appendChild(create(child, ids, childNs));
     }
@@ -61,53 +59,35 @@ function create(json, ids, parentNs) {
   return node;
 }
 
-function countNodes(list) {
-  let n = 0;
-  for (const c of list) n += typeof c === 'string' ? 1 : 1 + countNodes(c[2]);
-  return n;
+function node(id) { return nodes.get(id); }
+
+function askFor(el) {
+  if (!placeholders.has(el) || asked.has(el)) return;
+  asked.add(el);
+  post({ type: 'reveal', id: el.__q });
 }
 
-function materialise(el) {
-  const entry = pending.get(el);
-  if (!entry) return;
-  pending.delete(el);
+function settle(el) {
+  placeholders.delete(el);
+  asked.delete(el);
   lazyObserver.unobserve(el);
-  const ids = { next: entry.first };
-  const fragment = document.createDocumentFragment();
-  for (const child of entry.children) fragment.appendChild(create(child, ids, entry.ns));
-  el.appendChild(fragment);
-  for (const child of el.children) mountWidgets(child);
-}
-
-// The element with `id`, building a lazy element's contents when it is inside.
-function node(id) {
-  const found = nodes.get(id);
-  if (found || pending.size === 0) return found;
-  for (const [el, entry] of pending) {
-    if (id >= entry.first && id <= entry.last) {
-      materialise(el);
-      return node(id);
-    }
-  }
-  return undefined;
 }
 
 const lazyObserver = new IntersectionObserver((entries) => {
-  for (const e of entries) if (e.isIntersecting) materialise(e.target);
+  for (const e of entries) if (e.isIntersecting) askFor(e.target);
 }, { rootMargin: '800px 0px' });
 
-// Lazy elements already on screen are built before the frame is drawn.
-function materialiseVisible() {
-  lazyAdded = false;
+// Lazy elements already near the screen are asked for at once, so the frame
+// that reports the first paint shows their contents.
+function askForVisible() {
+  placeholdersAdded = false;
   const margin = window.innerHeight;
-  const visible = [];
-  for (const el of pending.keys()) {
-    if (!el.isConnected) continue;
+  for (const el of placeholders) {
+    if (!el.isConnected || asked.has(el)) continue;
     lazyObserver.observe(el);
     const box = el.getBoundingClientRect();
-    if (box.bottom >= -margin && box.top <= window.innerHeight + margin && box.width > 0) visible.push(el);
+    if (box.bottom >= -margin && box.top <= window.innerHeight + margin && box.width > 0) askFor(el);
   }
-  for (const el of visible) materialise(el);
 }
 
 function forget(node) {
@@ -118,7 +98,7 @@ function forget(node) {
   const walker = document.createTreeWalker(node, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
   for (let n = walker.currentNode; n; n = walker.nextNode()) {
     nodes.delete(n.__q);
-    if (pending.has(n)) { pending.delete(n); lazyObserver.unobserve(n); }
+    if (placeholders.has(n)) settle(n);
   }
 }
 
@@ -193,6 +173,11 @@ function applyOps(ops) {
       case 't':
         node(op[1]).data = op[2];
         break;
+      case 'e': {
+        const el = node(op[1]);
+        if (el) settle(el);
+        break;
+      }
       case 'w': {
         const el = node(op[1]);
         el.__qwd = op[2];
@@ -232,15 +217,17 @@ function applyBatch(batch) {
     forget(container);
     container.replaceChildren();
     nodes.clear();
-    pending.clear();
+    placeholders.clear();
+    asked.clear();
+    lazyObserver.disconnect();
     nodes.set(1, container);
   }
   applyOps(batch.ops);
   applyValues(batch.values);
   applyCalls(batch.calls);
-  if (lazyAdded) materialiseVisible();
+  if (placeholdersAdded) askForVisible();
   lastApplied = batch.b;
-  if (!paintPending) {
+  if (!paintPending && asked.size === 0) {
     paintPending = true;
     // A timer set in a frame callback runs once that frame is on screen.
     requestAnimationFrame(() => setTimeout(() => {

@@ -39,6 +39,8 @@ struct Node {
     bool isText() const { return tag.empty(); }
     const Handler* handler(std::string_view type) const;
     const std::string* attr(std::string_view name) const;
+    // A lazy element with contents: the page gets them only when it asks.
+    bool withholdsContents() const { return !children.empty() && attr("data-lazy"); }
 };
 
 class Element {
@@ -84,10 +86,10 @@ public:
     // Page-side behaviour: the named widget owns this element's inside.
     Element& widget(std::string_view name, const nlohmann::json& data);
     Element& ref(std::string name);
-    // The page builds this element's contents only when it comes near the
-    // screen or a patch reaches inside; give the element a fixed size. For
-    // long lists split into blocks, so that the first paint lays out only
-    // what is seen.
+    // The element's contents reach the page only when it comes near the
+    // screen (or C++ calls an element inside); until then the page shows it
+    // empty, so give it a fixed size. For long lists split into blocks, so
+    // that the first paint sends and lays out only what is seen.
     Element& lazy();
 
     NodePtr build() const { return node_; }

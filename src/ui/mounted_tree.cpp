@@ -55,6 +55,11 @@ std::vector<bool> longestIncreasing(const std::vector<long>& seq) {
     return in;
 }
 
+bool holdsRef(const Node& node, const std::string& name) {
+    if (node.ref == name) return true;
+    return std::any_of(node.children.begin(), node.children.end(), [&](const NodePtr& c) { return holdsRef(*c, name); });
+}
+
 void checkUniqueKeys(const std::vector<NodePtr>& children) {
     std::unordered_set<std::string_view> seen;
     for (const auto& c : children)
@@ -80,6 +85,36 @@ void MountedTree::clear() {
     refs_.clear();
 }
 
+bool MountedTree::reveal(ElementId id, std::vector<PatchOp>& ops) {
+    auto it = byId_.find(id);
+    if (it == byId_.end() || !it->second->withheld) return false;
+    reveal(*it->second, ops);
+    return true;
+}
+
+void MountedTree::reveal(MountedNode& m, std::vector<PatchOp>& ops) {
+    m.withheld = false;
+    ops.push_back({.kind = PatchOp::Kind::Reveal, .id = m.id});
+    checkUniqueKeys(m.node->children);
+    m.children.reserve(m.node->children.size());
+    for (const auto& c : m.node->children) {
+        m.children.push_back(mount(c));
+        ops.push_back({.kind = PatchOp::Kind::Insert, .id = m.children.back()->id, .parent = m.id, .node = c});
+    }
+}
+
+ElementId MountedTree::revealRef(const std::string& name, std::vector<PatchOp>& ops) {
+    // Each pass reveals one level of lazy elements around the named one.
+    for (;;) {
+        if (ElementId id = findRef(name)) return id;
+        auto holder = std::find_if(byId_.begin(), byId_.end(), [&](const auto& entry) {
+            return entry.second->withheld && holdsRef(*entry.second->node, name);
+        });
+        if (holder == byId_.end()) return 0;
+        reveal(*holder->second, ops);
+    }
+}
+
 void MountedTree::update(const NodePtr& next, std::vector<PatchOp>& ops, std::vector<ElementId>& changedValues) {
     Context cx{ops, changedValues};
     if (root_ && sameType(*root_->node, *next)) {
@@ -100,6 +135,10 @@ std::unique_ptr<MountedNode> MountedTree::mount(const NodePtr& node) {
     m->id = nextId_++;
     byId_[m->id] = m.get();
     if (!node->ref.empty()) refs_[node->ref] = m->id;
+    if (node->withholdsContents()) {
+        m->withheld = true;
+        return m;
+    }
     checkUniqueKeys(node->children);
     m->children.reserve(node->children.size());
     for (const auto& c : node->children) m->children.push_back(mount(c));
@@ -154,7 +193,10 @@ void MountedTree::diff(MountedNode& m, const NodePtr& next, Context& cx) {
         if (!b.ref.empty()) refs_[b.ref] = m.id;
     }
     m.node = next;
-    diffChildren(m, b.children, cx);
+    if (!m.withheld)
+        diffChildren(m, b.children, cx);
+    else if (!b.withholdsContents())
+        reveal(m, cx.ops);  // no longer lazy, or empty: the page holds it as it is
 }
 
 void MountedTree::diffChildren(MountedNode& m, const std::vector<NodePtr>& next, Context& cx) {

@@ -18,6 +18,7 @@ struct PatchOp {
         RemoveAttr,  // attribute `name` of `id` goes
         SetText,     // text node `id` becomes `value`
         SetWidget,   // widget of `id` gets the data `value` (JSON)
+        Reveal,      // lazy element `id` was sent empty; its contents follow as inserts
     };
     Kind kind = Kind::Remove;
     ElementId id = 0;

@@ -1,10 +1,11 @@
 // Wire form of a patch batch (read by web/runtime.js):
 //   {"s":session,"b":number,"reset":bool,"ops":[...],"values":[[id,value,seq]],"calls":[[id,method,args]]}
 // ops: ["i",parent,before,firstId,node] ["m",id,parent,before] ["r",id]
-//      ["a",id,name,value] ["d",id,name] ["t",id,text] ["w",id,data]
+//      ["a",id,name,value] ["d",id,name] ["t",id,text] ["w",id,data] ["e",id]
 // node: a text node is a JSON string; an element is
 //      [tag,[name,value,...],[children...]] with an optional 4th entry, the
-//      controlled value (or null), and 5th, the widget data.
+//      controlled value (or null), and 5th, the widget data. A lazy element's
+//      children are null until the page asks for them ("e", then inserts).
 #include "ui/json_text.h"
 #include "ui/patch.h"
 
@@ -28,14 +29,19 @@ void appendNode(std::string& out, const Node& node) {
         out += ',';
         appendJsonString(out, value);
     }
-    out += "],[";
-    first = true;
-    for (const auto& child : node.children) {
-        if (!first) out += ',';
-        first = false;
-        appendNode(out, *child);
+    out += "],";
+    if (node.withholdsContents()) {
+        out += "null";
+    } else {
+        out += '[';
+        first = true;
+        for (const auto& child : node.children) {
+            if (!first) out += ',';
+            first = false;
+            appendNode(out, *child);
+        }
+        out += ']';
     }
-    out += ']';
     if (node.value || node.widgetData) {
         out += ',';
         if (node.value)
@@ -73,6 +79,7 @@ void appendOp(std::string& out, const PatchOp& op) {
         case PatchOp::Kind::RemoveAttr: out += "[\"d\""; num(op.id); str(op.name); break;
         case PatchOp::Kind::SetText: out += "[\"t\""; num(op.id); str(op.value); break;
         case PatchOp::Kind::SetWidget: out += "[\"w\""; num(op.id); out += ','; out += op.value; break;
+        case PatchOp::Kind::Reveal: out += "[\"e\""; num(op.id); break;
     }
     out += ']';
 }

@@ -24,8 +24,14 @@ void Runtime::receive(std::string_view message) {
             batchNumber_ = 0;
             tree_.clear();
             queue_.clear();
+            reveals_.clear();
             lastSeq_.clear();
             schedule();
+        } else if (type == "reveal") {
+            if (m.contains("id") && m["id"].is_number_unsigned()) {
+                reveals_.push_back(m["id"].get<ElementId>());
+                schedule();
+            }
         } else if (type == "painted") {
             if (painted_ && m.contains("batch") && m["batch"].is_number_unsigned())
                 painted_(m["batch"].get<std::uint64_t>());
@@ -80,6 +86,9 @@ void Runtime::flush() {
 
     PatchBatch batch;
     batch.reset = reset_;
+    // Contents go out as the last render had them; the diff below follows.
+    for (ElementId id : reveals_) tree_.reveal(id, batch.ops);
+    reveals_.clear();
     std::vector<ElementId> changed;
     if (dirty_) {
         dirty_ = false;
@@ -95,7 +104,7 @@ void Runtime::flush() {
         batch.values.push_back({id, *m->node->value, seq == lastSeq_.end() ? 0 : seq->second});
     }
     for (auto& c : calls_)
-        if (ElementId id = tree_.findRef(c.ref)) batch.calls.push_back({id, std::move(c.method), std::move(c.args)});
+        if (ElementId id = tree_.revealRef(c.ref, batch.ops)) batch.calls.push_back({id, std::move(c.method), std::move(c.args)});
     calls_.clear();
     std::erase_if(lastSeq_, [&](const auto& entry) { return !tree_.find(entry.first); });
     reset_ = false;

@@ -31,8 +31,9 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     // A message from the page: an event, an array of events, "ready" (the
-    // page (re)loaded: everything is sent again) or "painted" (a batch reached
-    // the screen). Unreadable messages are ignored.
+    // page (re)loaded: everything is sent again), "reveal" (a lazy element
+    // neared the screen: send its contents) or "painted" (a batch reached the
+    // screen). Unreadable messages are ignored.
     void receive(std::string_view message);
 
     // The state behind the views changed: render soon.
@@ -71,6 +72,7 @@ private:
     bool dirty_ = true;
     std::uint64_t batchNumber_ = 0;
     std::vector<Event> queue_;
+    std::vector<ElementId> reveals_;
     std::vector<PendingCall> calls_;
     std::unordered_map<ElementId, std::uint64_t> lastSeq_;
     std::function<void(std::uint64_t)> painted_;

@@ -135,16 +135,25 @@ describe('lazy blocks of a long table', () => {
 
   const number = (key) => `const r = document.querySelector('[data-line="${key}"]'); return r && r.querySelector('.n').textContent`;
 
-  test('off-screen rows are built when scrolled to or when a patch reaches them', async () => {
-    assert.equal(await driver.executeScript('return document.querySelectorAll(".sub-row").length'), 100);
+  test('off-screen rows arrive when scrolled to, current and taking clicks', async () => {
+    await waitForScript(driver, 'return document.querySelectorAll(".sub-row").length', 100);
+    // Far blocks are empty placeholders of their final height.
+    assert.equal(await driver.executeScript(number('L299')), null);
+    assert.equal(await driver.executeScript('return document.querySelector(".sub-chunk:last-child").offsetHeight'), 6400);
     await driver.findElement(By.css('[data-line="L0"] .del')).click();
     await waitForScript(driver, number('L1'), '1');
-    // Deleting renumbers every row, so the patch reached the unbuilt blocks too.
-    assert.equal(await driver.executeScript(number('L299')), '299');
-    await driver.executeScript('document.querySelector(\'[data-line="L299"]\').scrollIntoView()');
+    // Rows renumbered while held back come with their current numbers.
+    await driver.executeScript('document.querySelector(".sub-chunk:last-child").scrollIntoView()');
+    await waitForScript(driver, number('L299'), '299');
+    assert.equal(await driver.executeScript(number('L250')), '250');
+    await driver.findElement(By.css('[data-line="L250"] .del')).click();
+    await waitForScript(driver, number('L251'), '250');
+    assert.equal(await driver.executeScript(number('L250')), null);
+    assert.equal(await driver.executeScript(number('L249')), '249');
     const box = driver.findElement(By.css('[data-line="L299"] textarea'));
     await box.click();
     await box.sendKeys('好');
     await waitForScript(driver, 'return document.activeElement.value.endsWith("好")', true);
   });
+
 });

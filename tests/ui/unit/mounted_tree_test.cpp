@@ -134,6 +134,7 @@ public:
         if (tag == "input") return e.value(texts[pick(3)]).attr("type", "text");
         for (int i = 0, n = pick(3); i < n; ++i) e.attr(attrNames[pick(3)], texts[pick(3)]);
         if (pick(4) == 0) e.widget("w", {{"n", pick(3)}});
+        if (pick(4) == 0) e.lazy();
         bool keyed = pick(2) == 0;
         std::vector<std::string> keys = {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7"};
         std::shuffle(keys.begin(), keys.end(), rng_);
@@ -181,9 +182,25 @@ private:
     const std::vector<std::string> attrNames = {"class", "title", "data-x"};
 };
 
+// The page asks for the contents of the lazy elements it holds empty; with
+// `all`, until none is left.
+void reveal(MountedTree& tree, PageModel& page, std::mt19937& rng, bool all) {
+    for (bool again = true; again;) {
+        PatchBatch batch;
+        for (ElementId id : page.placeholders()) {
+            if (all || rng() % 2 == 0) {
+                EXPECT_TRUE(tree.reveal(id, batch.ops)) << id;
+            }
+        }
+        page.apply(toJson(batch, "s"));
+        again = all && !page.placeholders().empty();
+    }
+}
+
 TEST(MountedTree, RandomPairsPatchTheOldPageIntoTheNewTree) {
     for (unsigned seed = 1; seed <= 120; ++seed) {
         RandomTrees gen(seed);
+        std::mt19937 rng(seed);
         MountedTree tree;
         PageModel page;
         NodePtr current = el("main").child(gen.tree(4));
@@ -192,9 +209,57 @@ TEST(MountedTree, RandomPairsPatchTheOldPageIntoTheNewTree) {
             NodePtr next = gen.mutate(current, 5);
             if (next->isText() || next->tag != "main") next = el("main").child(next);
             step(tree, page, next);
-            ASSERT_EQ(page.dump(), describe(*next)) << "seed " << seed << " round " << round;
+            // Lazy contents the page holds are diffed, the rest wait to be asked for.
+            reveal(tree, page, rng, round == 3);
             ASSERT_EQ(page.nodeCount() - 1, tree.size()) << "seed " << seed;
             current = next;
         }
+        ASSERT_EQ(page.dump(), describe(*current)) << "seed " << seed;
     }
+}
+
+TEST(MountedTree, LazyContentsReachThePageOnlyWhenAskedFor) {
+    auto block = [](const std::string& key, const std::string& marker) {
+        return el("section").key(key).lazy().child(list({"a", "b"}, marker)).child(el("p").ref(key + "-p")).build();
+    };
+    MountedTree tree;
+    PageModel page;
+    step(tree, page, el("div").child(block("x", "")).child(block("y", "")));
+    EXPECT_EQ(page.nodeCount(), 4u);  // the container, the div and two empty blocks
+    EXPECT_EQ(tree.size(), 3u);
+    ElementId x = childId(tree, 0), y = childId(tree, 1);
+    EXPECT_EQ(page.placeholders(), (std::vector<ElementId>{x, y}));
+
+    // A withheld block is not looked into: changing it costs nothing.
+    EXPECT_TRUE(step(tree, page, el("div").child(block("x", "!")).child(block("y", ""))).empty());
+
+    PatchBatch batch;
+    ASSERT_TRUE(tree.reveal(x, batch.ops));
+    EXPECT_FALSE(tree.reveal(x, batch.ops));  // already sent
+    EXPECT_FALSE(tree.reveal(12345, batch.ops));
+    page.apply(toJson(batch, "s"));
+    EXPECT_EQ(count(batch.ops, PatchOp::Kind::Reveal), 1);
+    EXPECT_EQ(count(batch.ops, PatchOp::Kind::Insert), 2);  // the list and the paragraph
+    EXPECT_EQ(page.placeholders(), (std::vector<ElementId>{y}));
+
+    // A revealed block is diffed like any other.
+    auto ops = step(tree, page, el("div").child(block("x", "?")).child(block("y", "")));
+    EXPECT_EQ(count(ops, PatchOp::Kind::SetText), 2);
+
+    // Naming an element inside a withheld block reveals the block.
+    EXPECT_EQ(tree.findRef("y-p"), 0u);
+    batch.ops.clear();
+    ElementId p = tree.revealRef("y-p", batch.ops);
+    page.apply(toJson(batch, "s"));
+    EXPECT_NE(p, 0u);
+    EXPECT_EQ(tree.findRef("y-p"), p);
+    EXPECT_TRUE(page.placeholders().empty());
+    EXPECT_EQ(tree.revealRef("nowhere", batch.ops), 0u);
+    EXPECT_EQ(page.dump(), describe(*el("div").child(block("x", "?")).child(block("y", "")).build()));
+
+    // A block that stops being lazy is sent whole.
+    step(tree, page, el("div").child(block("z", "")));
+    step(tree, page, el("div").child(el("section").key("z").child(list({"c"}))));
+    EXPECT_TRUE(page.placeholders().empty());
+    EXPECT_EQ(page.nodeCount() - 1, tree.size());
 }

@@ -32,7 +32,8 @@ PageModel::DomNode* PageModel::create(const nlohmann::json& json, ElementId& nex
     node->tag = json.at(0).get<std::string>();
     const auto& attrs = json.at(1);
     for (std::size_t i = 0; i + 1 < attrs.size(); i += 2) node->attrs[attrs[i]] = attrs[i + 1];
-    for (const auto& c : json.at(2)) {
+    node->placeholder = json.at(2).is_null();
+    if (!node->placeholder) for (const auto& c : json.at(2)) {
         DomNode* child = create(c, nextId);
         child->parent = node;
         node->children.push_back(child);
@@ -82,8 +83,10 @@ void PageModel::apply(const std::string& batchJson) {
         std::string kind = op.at(0);
         if (kind == "i") {
             ElementId nextId = op.at(3);
+            DomNode* parent = get(op.at(1));
+            if (parent->placeholder) throw std::runtime_error("insert into a placeholder");
             DomNode* node = create(op.at(4), nextId);
-            place(node, get(op.at(1)), op.at(2));
+            place(node, parent, op.at(2));
         } else if (kind == "m") {
             DomNode* node = get(op.at(1));
             if (node->parent != get(op.at(2))) throw std::runtime_error("move across parents");
@@ -103,6 +106,10 @@ void PageModel::apply(const std::string& batchJson) {
             DomNode* node = get(op.at(1));
             if (!node->isText) throw std::runtime_error("text set on an element");
             node->text = op.at(2);
+        } else if (kind == "e") {
+            DomNode* node = get(op.at(1));
+            if (!node->placeholder) throw std::runtime_error("contents revealed twice");
+            node->placeholder = false;
         } else if (kind == "w") {
             get(op.at(1))->widgetData = op.at(2).dump();
         } else {
@@ -114,6 +121,13 @@ void PageModel::apply(const std::string& batchJson) {
         node->hasValue = true;
         node->value = v.at(1);
     }
+}
+
+std::vector<ElementId> PageModel::placeholders() const {
+    std::vector<ElementId> ids;
+    for (const auto& [id, node] : nodes_)
+        if (node->placeholder) ids.push_back(id);
+    return ids;
 }
 
 std::string PageModel::valueOf(ElementId id) const { return get(id)->value; }

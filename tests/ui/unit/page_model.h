@@ -21,6 +21,8 @@ public:
     std::string dump() const;
     std::string valueOf(ElementId id) const;
     std::size_t nodeCount() const { return nodes_.size(); }
+    // Ids of the lazy elements still waiting for their contents.
+    std::vector<ElementId> placeholders() const;
 
 private:
     struct DomNode {
@@ -28,6 +30,7 @@ private:
         bool isText = false;
         std::string tag, text, value, widgetData;
         bool hasValue = false;
+        bool placeholder = false;  // lazy element whose contents were not sent yet
         std::map<std::string, std::string> attrs;
         std::vector<DomNode*> children;
         DomNode* parent = nullptr;

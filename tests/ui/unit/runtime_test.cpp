@@ -27,13 +27,15 @@ struct ListView {
     std::vector<std::string> rows = {"a", "b", "c"};
     std::vector<std::string> clicked;
     std::string digits = "12";
+    bool lazyList = false;
     int renders = 0;
 
     NodePtr render() {
         ++renders;
         Element list = el("ul");
+        if (lazyList) list.lazy();
         for (const auto& r : rows)
-            list.child(el("li").key(r).text(r).onClick([this, r](const Event&) { clicked.push_back(r); }));
+            list.child(el("li").key(r).ref("row-" + r).text(r).onClick([this, r](const Event&) { clicked.push_back(r); }));
         return el("div")
             .child(list)
             .child(el("input").ref("digits").value(digits).onInput([this](const Event& e) {
@@ -48,7 +50,8 @@ struct Fixture {
     ListView view;
     Runtime runtime{dispatcher, page, [this] { return view.render(); }};
 
-    Fixture() {
+    explicit Fixture(bool lazyList = false) {
+        view.lazyList = lazyList;
         runtime.receive(R"({"type":"ready","session":"s1"})");
         dispatcher.runPending();
     }
@@ -153,6 +156,43 @@ TEST(Runtime, ReloadedPageGetsEverythingAgainUnderItsNewSession) {
     EXPECT_TRUE(f.view.clicked.empty());
     EXPECT_EQ(f.page.batches.back()["s"], "s2");
     EXPECT_EQ(f.page.batches.back()["b"], 1);
+    EXPECT_EQ(f.page.page.dump(), describe(*f.view.render()));
+}
+
+TEST(Runtime, LazyContentsGoOutWhenThePageAsksAndThenTakeEvents) {
+    Fixture f(true);
+    ElementId list = f.runtime.tree().root()->children[0]->id;
+    EXPECT_EQ(f.page.page.placeholders(), std::vector<ElementId>{list});
+    EXPECT_TRUE(f.runtime.tree().root()->children[0]->children.empty());
+
+    // Changes inside are not sent while the page holds the list empty.
+    f.view.rows = {"c", "a", "b"};
+    f.runtime.invalidate();
+    f.dispatcher.runPending();
+    EXPECT_EQ(f.page.batches.size(), 1u);
+
+    f.send({{"type", "reveal"}, {"id", list}});
+    f.send({{"type", "reveal"}, {"id", list}});  // asked twice: sent once
+    f.dispatcher.runPending();
+    EXPECT_TRUE(f.page.page.placeholders().empty());
+    EXPECT_EQ(f.page.page.dump(), describe(*f.view.render()));
+    f.send({{"type", "click"}, {"id", f.rowId(1)}});
+    f.dispatcher.runPending();
+    EXPECT_EQ(f.view.clicked, std::vector<std::string>{"a"});
+    f.view.rows = {"b", "a"};
+    f.runtime.invalidate();
+    f.dispatcher.runPending();
+    EXPECT_EQ(f.page.page.dump(), describe(*f.view.render()));
+}
+
+TEST(Runtime, CallingAnElementInsideWithheldContentsSendsThemFirst) {
+    Fixture f(true);
+    f.runtime.call("row-c", "scrollIntoView");
+    f.dispatcher.runPending();
+    const auto& last = f.page.batches.back();
+    EXPECT_EQ(last["ops"][0][0], "e");
+    ASSERT_EQ(last["calls"].size(), 1u);
+    EXPECT_EQ(last["calls"][0][0], f.rowId(2));
     EXPECT_EQ(f.page.page.dump(), describe(*f.view.render()));
 }
 
