@@ -5,6 +5,8 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace qelvo::state {
@@ -39,12 +41,37 @@ auto bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); 
 
 std::size_t base64Size(std::size_t bytes) { return 4 * ((bytes + 2) / 3); }
 
-// Writes the Base64 of `n` bytes (padded) at `out` and returns its end. The
-// encoder also writes a NUL after the text: the next piece overwrites it, and
-// after the last piece it lands on the string's own terminator.
+constexpr char base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two Base64 characters of every 12-bit value. The stored state is
+// encoded on every save, megabytes each time; a character at a time (as
+// OpenSSL's encoder does) took about two thirds of sealing.
+constexpr auto base64Pairs = [] {
+    std::array<char, 2 * 4096> pairs{};
+    for (std::size_t v = 0; v < 4096; ++v) {
+        pairs[2 * v] = base64Digits[v >> 6];
+        pairs[2 * v + 1] = base64Digits[v & 63];
+    }
+    return pairs;
+}();
+
+// Writes the Base64 of `n` bytes (padded) at `out` and returns its end.
 char* encodeBase64(char* out, const unsigned char* in, std::size_t n) {
-    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out), in, static_cast<int>(n));
-    return out + written;
+    std::size_t i = 0;
+    for (; i + 3 <= n; i += 3, out += 4) {
+        const unsigned v = unsigned{in[i]} << 16 | unsigned{in[i + 1]} << 8 | in[i + 2];
+        std::memcpy(out, &base64Pairs[2 * (v >> 12)], 2);
+        std::memcpy(out + 2, &base64Pairs[2 * (v & 0xfff)], 2);
+    }
+    if (const std::size_t rest = n - i) {
+        const unsigned v = unsigned{in[i]} << 16 | (rest == 2 ? unsigned{in[i + 1]} << 8 : 0u);
+        out[0] = base64Digits[v >> 18];
+        out[1] = base64Digits[(v >> 12) & 63];
+        out[2] = rest == 2 ? base64Digits[(v >> 6) & 63] : '=';
+        out[3] = '=';
+        out += 4;
+    }
+    return out;
 }
 
 }  // namespace
