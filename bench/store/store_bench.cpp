@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -144,11 +145,13 @@ void BM_EncryptAndEncode(benchmark::State& bench) {
 }
 
 void BM_Write(benchmark::State& bench) {
-    // Two seals of the same state (different IVs), written in turn: SQLite
-    // skips pages whose bytes did not change, which a real save never has.
-    const AppState& s = storeWith(static_cast<int>(bench.range(0))).state();
+    // Two seals of the state, one byte apart, written in turn: a change
+    // alters every byte (fresh IV) and mostly the length too. SQLite skips
+    // unchanged pages and rewrites a value of the same length in place, so
+    // writing one value again would measure neither.
+    std::string text = jsonText(storeWith(static_cast<int>(bench.range(0))).state());
     DeviceKey key = *makeDeviceKey();
-    const std::string sealed[2] = {*sealState(s, key), *sealState(s, key)};
+    const std::string sealed[2] = {*seal(text, key), *seal(text + " ", key)};
     auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
     std::filesystem::create_directories(dir);
     SqliteKeyValueStorage kv(dir / "write.sqlite3");
@@ -178,12 +181,27 @@ struct CountingStorage final : KeyValueStorage {
     std::atomic<int> writes{0};
     explicit CountingStorage(const std::filesystem::path& file) : inner(file) {}
     std::optional<std::string> read(const std::string& key) override { return inner.read(key); }
-    std::atomic<double> writeMs{0}, slowestMs{0};
+    std::atomic<double> writeMs{0}, writeCpuMs{0}, slowestMs{0};
+    std::atomic<long> writeFaults{0};
+    static long threadFaults() {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    }
+    static double threadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
     bool write(const std::string& key, const std::string& value) override {
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = threadCpuMs();
+        long faultsStart = threadFaults();
         bool ok = inner.write(key, value);
+        writeFaults += threadFaults() - faultsStart;
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         writeMs = writeMs + ms;
+        writeCpuMs = writeCpuMs + (threadCpuMs() - cpuStart);
         if (ms > slowestMs) slowestMs = ms;
         ++writes;
         return ok;
@@ -223,6 +241,8 @@ void BM_SixtyChangesPerSecond(benchmark::State& bench) {
     bench.counters["written_per_60"] = 60.0 * written / changes;
     // Wall time of the SQLite writes alone (the rest of a save is sealing).
     bench.counters["write_ms"] = kv.writeMs / std::max(kv.writes.load(), 1);
+    bench.counters["write_cpu_ms"] = kv.writeCpuMs / std::max(kv.writes.load(), 1);
+    bench.counters["write_faults"] = static_cast<double>(kv.writeFaults) / std::max(kv.writes.load(), 1);
     bench.counters["slowest_write_ms"] = kv.slowestMs.load();
 }
 
