@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 using namespace qelvo;
@@ -35,13 +37,20 @@ struct Table {
         dispatcher.runPending();
     }
 
-    // The text box of line `key`.
-    ui::ElementId textBox(const std::string& key) const {
+    // The text box of line `key`, once the page asked for the block holding it.
+    ui::ElementId textBox(const std::string& key) {
         const ui::MountedNode* table = runtime.tree().root()->children.at(1).get();
-        for (const auto& chunk : table->children)
+        for (const auto& chunk : table->children) {
+            const auto& lines = chunk->node->children;
+            if (std::none_of(lines.begin(), lines.end(), [&](const ui::NodePtr& n) { return n->key == key; })) continue;
+            if (chunk->withheld) {
+                runtime.receive(nlohmann::json{{"type", "reveal"}, {"id", chunk->id}}.dump());
+                dispatcher.runPending();
+            }
             for (const auto& row : chunk->children)
                 if (row->node->key == key) return row->children.at(4)->children.at(0)->id;
-        return 0;
+        }
+        throw std::logic_error("no line " + key);
     }
 };
 
@@ -78,7 +87,7 @@ void firstRender(benchmark::State& state) {
     }
     state.counters["patch_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(firstRender)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstRender)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
