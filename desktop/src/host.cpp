@@ -1,7 +1,14 @@
 #include "host.h"
 
 #include "assets.h"
+#include "download_folder.h"
+#include "drop_catcher.h"
+#include "identity.h"
+#include "main_window.h"
+#include "native_dialogs.h"
 #include "platform/glib_dispatcher.h"
+#include "system_clipboard.h"
+#include "window_ops.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -13,30 +20,35 @@ namespace qelvo::desktop {
 namespace {
 
 constexpr const char* pageUri = "qelvo://app/index.html";
-constexpr const char* programName = "qelvo";
 
-// Without a GPU render node the engine's DMA-BUF renderer falls back to a
-// software path that took 300-900 ms per frame under X here; shared-memory
-// rendering takes 5-15 ms. Must be decided before the web process starts.
-void chooseRenderer() {
-    GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
-    bool renderNode = false;
-    if (dri) {
-        while (const char* name = g_dir_read_name(dri))
-            if (g_str_has_prefix(name, "renderD")) renderNode = true;
-        g_dir_close(dri);
-    }
-    if (!renderNode) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+// The page stays the page: a drop of a file where nothing takes it, or a
+// link, must not navigate the window away. Web links the user follows open
+// in the system's browser.
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && g_str_has_prefix(uri, "qelvo://")) return FALSE;
+    bool web = g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://");
+    if (web && webkit_navigation_action_is_user_gesture(action))
+        g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
 }
 
 }  // namespace
 
 HostOptions takeHostOptions(std::vector<std::string>& args) {
     HostOptions options;
-    auto it = std::find(args.begin(), args.end(), "--automation");
-    if (it != args.end()) {
-        options.automation = true;
-        args.erase(it);
+    for (auto [name, flag] : {std::pair{"--automation", &options.automation},
+                              std::pair{"--report-first-paint", &options.reportFirstPaint}}) {
+        auto it = std::find(args.begin(), args.end(), name);
+        if (it != args.end()) {
+            *flag = true;
+            args.erase(it);
+        }
     }
     return options;
 }
@@ -44,6 +56,12 @@ HostOptions takeHostOptions(std::vector<std::string>& args) {
 struct Host::Impl final : ui::Transport {
     HostOptions options;
     platform::GlibDispatcher dispatcher;
+    std::unique_ptr<WindowOps> windowOps;
+    std::unique_ptr<NativeDialogs> dialogs;
+    std::unique_ptr<SystemClipboard> clipboard;
+    std::unique_ptr<DownloadFolder> downloads;
+    std::unique_ptr<DropCatcher> drops;
+    std::unique_ptr<platform::Services> services;
     WebKitWebContext* context = nullptr;
     WebKitUserContentManager* content = nullptr;
     WebKitWebView* view = nullptr;
@@ -124,8 +142,9 @@ struct Host::Impl final : ui::Transport {
 
     static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
         WebKitApplicationInfo* info = webkit_application_info_new();
-        webkit_application_info_set_name(info, programName);
-        webkit_application_info_set_version(info, 1, 1, 0);
+        webkit_application_info_set_name(info, identity::programName);
+        webkit_application_info_set_version(info, identity::versionMajor, identity::versionMinor,
+                                            identity::versionMicro);
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
         g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) {
@@ -133,12 +152,32 @@ struct Host::Impl final : ui::Transport {
                          }),
                          data);
     }
+
+    // The page's alert and confirm prompts become the native dialogs.
+    static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        auto type = webkit_script_dialog_get_dialog_type(dialog);
+        if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+        webkit_script_dialog_ref(dialog);
+        std::string text = webkit_script_dialog_get_message(dialog);
+        auto finish = [dialog] {
+            webkit_script_dialog_close(dialog);
+            webkit_script_dialog_unref(dialog);
+        };
+        if (type == WEBKIT_SCRIPT_DIALOG_ALERT)
+            self->dialogs->message(std::move(text), finish);
+        else
+            self->dialogs->confirm(std::move(text), [dialog, finish](bool ok) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, ok);
+                finish();
+            });
+        return TRUE;
+    }
 };
 
-Host::Host(HostOptions options) : impl_(std::make_unique<Impl>()) {
+Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
     s.options = options;
-    chooseRenderer();
     s.context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(s.context, "qelvo", Impl::serve, nullptr, nullptr);
     if (options.automation) {
@@ -156,11 +195,18 @@ Host::Host(HostOptions options) : impl_(std::make_unique<Impl>()) {
                                           s.content, "is-controlled-by-automation", options.automation, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(s.view);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    g_signal_connect(s.view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
+    g_signal_connect(s.view, "script-dialog", G_CALLBACK(Impl::onScriptDialog), &s);
 
     s.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(s.window), "Tarnel·字幕协同工作台 · QELVO Tools");
-    gtk_window_set_default_size(GTK_WINDOW(s.window), 1280, 820);
-    gtk_container_add(GTK_CONTAINER(s.window), GTK_WIDGET(s.view));
+    setUpMainWindow(GTK_WINDOW(s.window), GTK_WIDGET(s.view), context);
+    s.windowOps = std::make_unique<WindowOps>(GTK_WINDOW(s.window));
+    s.dialogs = std::make_unique<NativeDialogs>(GTK_WINDOW(s.window));
+    s.clipboard = std::make_unique<SystemClipboard>(s.dispatcher);
+    s.downloads = std::make_unique<DownloadFolder>(s.dispatcher);
+    s.drops = std::make_unique<DropCatcher>(GTK_WIDGET(s.view));
+    s.services.reset(new platform::Services{s.dispatcher, s.windowOps.get(), *s.dialogs, *s.clipboard, *s.downloads,
+                                            *s.drops});
     g_signal_connect(s.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
                          auto* self = static_cast<Impl*>(d);
                          self->window = nullptr;
@@ -182,12 +228,15 @@ Host::~Host() {
 }
 
 platform::Dispatcher& Host::dispatcher() { return impl_->dispatcher; }
+platform::Services& Host::services() { return *impl_->services; }
+DropCatcher& Host::drops() { return *impl_->drops; }
 ui::Transport& Host::transport() { return *impl_; }
 void Host::attach(ui::Runtime& runtime) { impl_->runtime = &runtime; }
 void Host::onQuestion(QuestionHandler handler) { impl_->question = std::move(handler); }
 
 int Host::run() {
     gtk_widget_show_all(impl_->window);
+    gtk_window_present(GTK_WINDOW(impl_->window));
     webkit_web_view_load_uri(impl_->view, pageUri);
     gtk_main();
     return 0;

@@ -3,7 +3,8 @@
 // the qelvo:// scheme that serves the embedded assets, and the bridge that
 // carries patch batches to the page and events back to the UI runtime.
 
-#include "platform/dispatcher.h"
+#include "app_context.h"
+#include "platform/services.h"
 #include "ui/runtime.h"
 
 #include <nlohmann/json.hpp>
@@ -18,7 +19,11 @@ namespace qelvo::desktop {
 struct HostOptions {
     // Let WebKitWebDriver drive the window (interface tests).
     bool automation = false;
+    // Print when the page's first frame is on screen (start-up benchmark).
+    bool reportFirstPaint = false;
 };
+
+class DropCatcher;
 
 // Takes the options the host understands out of `args`.
 HostOptions takeHostOptions(std::vector<std::string>& args);
@@ -29,12 +34,16 @@ public:
     using QuestionHandler = std::function<void(const nlohmann::json& question, Reply reply)>;
 
     // GTK must be initialised first.
-    explicit Host(HostOptions options);
+    Host(HostOptions options, const AppContext& context);
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
     platform::Dispatcher& dispatcher();
+    // The window, dialogs, clipboard, downloads and dropped files.
+    platform::Services& services();
+    // Where files dropped on the window arrive.
+    DropCatcher& drops();
     ui::Transport& transport();
     // Page events go to `runtime` from now on.
     void attach(ui::Runtime& runtime);

@@ -40,13 +40,14 @@ export async function openView(view, extraArgs = []) {
   let driver;
   try {
     driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
-    await driver.wait(until.elementLocated(By.css('#app > *')), 20000);
+    await driver.wait(until.elementLocated(By.css('#root > *')), 20000);
   } catch (e) {
     webdriver.kill();
     throw e;
   }
   return {
     driver,
+    webdriverPid: webdriver.pid,
     async close() {
       try { await driver.quit(); } finally { webdriver.kill(); }
     },

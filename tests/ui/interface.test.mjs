@@ -111,7 +111,7 @@ describe('hostile text', () => {
       value: document.getElementById("as-value").value,
       href: document.getElementById("as-link").getAttribute("href"),
       images: document.querySelectorAll("img").length,
-      scripts: document.querySelectorAll("#app script").length,
+      scripts: document.querySelectorAll("#root script").length,
       pwned: window.__pwned === undefined ? null : window.__pwned,
     }`);
     const breakout = '"><img src=x onerror="window.__pwned = 2">';

@@ -2,6 +2,7 @@
 // Views that exist only to exercise the UI runtime in the real window.
 
 #include "platform/dispatcher.h"
+#include "platform/services.h"
 #include "ui/runtime.h"
 #include "ui/element.h"
 
@@ -16,6 +17,7 @@ struct ViewContext {
     platform::Dispatcher& dispatcher;
     std::function<void()> invalidate;  // the state changed: render again
     std::vector<std::string> args;     // the program's remaining arguments
+    platform::Services* services = nullptr;  // the window's platform, when there is one
 };
 
 class TestView {
@@ -32,5 +34,8 @@ std::unique_ptr<TestView> makeEscapeView(ViewContext& cx);
 // A subtitle-like table of --rows N lines (5000 by default); --timings FILE
 // writes first-paint and keystroke-to-paint times there when the program ends.
 std::unique_ptr<TestView> makeSubtitleTableView(ViewContext& cx);
+// The interface kit and the window shell: title bar, selects, toasts,
+// copying, the directory picker, downloads, dropped files.
+std::unique_ptr<TestView> makeKitView(ViewContext& cx);
 
 }  // namespace qelvo::testviews
