@@ -214,6 +214,19 @@ describe('window shell', () => {
     await waitForScript(driver, 'return [innerWidth, innerHeight]', [1280, 820]);
   });
 
+  test('the window resizes from its edges although it has no frame', async () => {
+    const g = geometry(win);
+    sh('xdotool', 'mousemove', String(g.X + g.WIDTH - 2), String(g.Y + 400), 'mousedown', '1');
+    for (const dx of [30, 60, 90]) {
+      sh('xdotool', 'mousemove', String(g.X + g.WIDTH - 2 + dx), String(g.Y + 400));
+      await sleep(100);
+    }
+    sh('xdotool', 'mouseup', '1');
+    await waitForScript(driver, 'return innerWidth', 1280 + 90);
+    sh('xdotool', 'windowsize', win, '1280', '820');
+    await waitForScript(driver, 'return innerWidth', 1280);
+  });
+
   test('the title bar maximises and restores, by button and by double click, and follows outside changes', async () => {
     await driver.findElement(By.css('.titlebar-btn[title="最大化"]')).click();
     await waitForScript(driver, 'return innerWidth === screen.width', true);
