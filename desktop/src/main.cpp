@@ -2,6 +2,7 @@
 #include "app_context.h"
 #include "host.h"
 #include "identity.h"
+#include "work_session.h"
 
 #include "ui/element.h"
 #include "ui/kit/title_bar.h"
@@ -59,15 +60,27 @@ int main(int argc, char** argv) {
     }
     HostOptions options = takeHostOptions(args);
     Host host(options, context);
+    WorkSession work(host.dispatcher(), args);
     // The application frame takes this place once it exists.
     qelvo::ui::Runtime* ui = nullptr;
     auto redraw = [&ui] { if (ui) ui->invalidate(); };
     qelvo::ui::kit::TitleBar titleBar(host.services().window, redraw);
     qelvo::ui::kit::ToastList toasts(host.dispatcher(), redraw);
+    work.persistence.subscribe([&](const qelvo::state::PersistenceStatus&) { redraw(); });
     qelvo::ui::Runtime runtime(host.dispatcher(), host.transport(), [&] {
+        auto boot = qelvo::ui::el("div").cls("boot-screen");
+        boot.child(qelvo::ui::el("div").text("QELVO Tools"));
+        // Generated on the first start and kept nowhere: this run is the
+        // only time the user can read it.
+        if (!work.server.initialAdminPassword.empty())
+            boot.child(qelvo::ui::el("div").cls("warn-box").text(
+                "初始管理员账号 admin 的密码：" + work.server.initialAdminPassword +
+                "（只显示这一次，请登录后尽快修改）"));
+        if (auto notice = persistenceNotice(work.persistence.status()); !notice.empty())
+            boot.child(qelvo::ui::el("div").cls("warn-box").text(notice));
         return qelvo::ui::el("div")
             .child(titleBar.render())
-            .child(qelvo::ui::el("div").cls("boot-screen").text("QELVO Tools"))
+            .child(std::move(boot))
             .child(toasts.render())
             .build();
     });
