@@ -5,6 +5,7 @@
 
 #include "auth/api_client.h"
 #include "auth/auth_provider.h"
+#include "../common/support.h"
 #include "platform/virtual_time_dispatcher.h"
 #include "server.h"
 #include "state/ids.h"
@@ -31,22 +32,7 @@
 
 namespace qelvo::auth::testing {
 
-// Runs the UI thread's posted tasks until `done` holds or `limit` passes.
-template <class Done>
-bool pumpUntil(platform::VirtualTimeDispatcher& ui, Done done,
-               std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (ui.runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-inline void pumpFor(platform::VirtualTimeDispatcher& ui, std::chrono::milliseconds time) {
-    auto deadline = std::chrono::steady_clock::now() + time;
-    pumpUntil(ui, [&] { return std::chrono::steady_clock::now() >= deadline; }, time * 2);
-}
+using namespace ::qelvo::testing;
 
 // A loopback port that nothing listens on.
 inline int closedPort() {
@@ -60,43 +46,6 @@ inline int closedPort() {
     ::close(fd);
     return ntohs(address.sin_port);
 }
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() / state::newId("qelvo-auth-test");
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-inline bool haveSecretService() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
-
-#define QELVO_NEED_SECRET_SERVICE()                                                        \
-    do {                                                                                   \
-        if (!::qelvo::auth::testing::haveSecretService())                                  \
-            GTEST_SKIP() << "needs the Secret Service: run under scripts/with-services.sh"; \
-    } while (0)
-
-// The real Secret Service with every name under a prefix of this test's own,
-// so tests running side by side in one keyring never see each other's token.
-class PrefixedCredentials final : public state::CredentialStorage {
-public:
-    PrefixedCredentials(state::CredentialStorage& inner, std::string prefix)
-        : inner_(inner), prefix_(std::move(prefix)) {}
-    void lookup(const std::string& name, LookupDone done) override { inner_.lookup(prefix_ + name, std::move(done)); }
-    void store(const std::string& name, const std::string& secret, WriteDone done) override {
-        inner_.store(prefix_ + name, secret, std::move(done));
-    }
-    void remove(const std::string& name, WriteDone done) override { inner_.remove(prefix_ + name, std::move(done)); }
-
-private:
-    state::CredentialStorage& inner_;
-    std::string prefix_;
-};
 
 // The outcome of a credential lookup, waited for on the test's UI thread.
 inline state::CredentialLookup lookupNow(platform::VirtualTimeDispatcher& ui, state::CredentialStorage& storage,

@@ -2,6 +2,7 @@
 // Shared pieces of the persistence tests: pumping the test dispatcher while
 // worker threads run, temporary folders, credential storages for tests.
 
+#include "../common/support.h"
 #include "platform/virtual_time_dispatcher.h"
 #include "state/credential_storage.h"
 #include "state/device_key.h"
@@ -19,22 +20,7 @@
 
 namespace qelvo::state::testing {
 
-// Runs the UI thread's posted tasks until `done` holds or `limit` passes.
-template <class Done>
-bool pumpUntil(platform::VirtualTimeDispatcher& ui, Done done,
-               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (ui.runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-inline void pumpFor(platform::VirtualTimeDispatcher& ui, std::chrono::milliseconds time) {
-    auto deadline = std::chrono::steady_clock::now() + time;
-    pumpUntil(ui, [&] { return std::chrono::steady_clock::now() >= deadline; }, time * 2);
-}
+using namespace ::qelvo::testing;
 
 // The device key as the writer thread gets it, from a test's UI thread.
 inline DeviceKeyAccess readDeviceKey(platform::VirtualTimeDispatcher& ui, CredentialStorage& credentials) {
@@ -48,47 +34,6 @@ inline DeviceKeyAccess readDeviceKey(platform::VirtualTimeDispatcher& ui, Creden
     reader.join();
     return key;
 }
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() / newId("qelvo-state-test");
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-inline bool haveSecretService() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
-
-#define QELVO_NEED_SECRET_SERVICE()                                                       \
-    do {                                                                                  \
-        if (!::qelvo::state::testing::haveSecretService())                                \
-            GTEST_SKIP() << "needs the Secret Service: run under scripts/with-services.sh"; \
-    } while (0)
-
-// The real storage with every name put under a prefix of its own, so tests
-// running side by side in one keyring never see each other's secrets.
-class PrefixedCredentials final : public CredentialStorage {
-public:
-    PrefixedCredentials(CredentialStorage& inner, std::string prefix)
-        : inner_(inner), prefix_(std::move(prefix)) {}
-    void lookup(const std::string& name, LookupDone done) override {
-        inner_.lookup(prefix_ + name, std::move(done));
-    }
-    void store(const std::string& name, const std::string& secret, WriteDone done) override {
-        inner_.store(prefix_ + name, secret, std::move(done));
-    }
-    void remove(const std::string& name, WriteDone done) override {
-        inner_.remove(prefix_ + name, std::move(done));
-    }
-
-private:
-    CredentialStorage& inner_;
-    std::string prefix_;
-};
 
 // An in-memory double that can be switched to "unavailable".
 class FakeCredentials final : public CredentialStorage {
