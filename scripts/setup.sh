@@ -27,6 +27,12 @@ if [[ " $* " == *" test "* ]] && ! command -v openbox >/dev/null; then
 fi
 
 if [[ " $* " == *" test "* ]] && [ -f tests/ui/package.json ]; then
+  # Node may come from elsewhere than Debian (it does on our build machines);
+  # install Debian's only where there is none, so the two never clash.
+  if ! command -v npm >/dev/null; then
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q nodejs npm
+  fi
   if [ ! -d tests/ui/node_modules ] || [ tests/ui/package-lock.json -nt tests/ui/node_modules ]; then
     (cd tests/ui && npm ci --no-audit --no-fund)
   fi
