@@ -8,22 +8,7 @@ namespace {
 
 using nlohmann::json;
 
-class AccountRules : public BackendTest {
-protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped())
-            return;
-        db = std::make_unique<TestDatabase>(GetParam());
-        server = std::make_unique<ServerProcess>(*db, std::vector<std::string>{"--login-limit-address", "100000"});
-        admin = server->login("admin", adminPassword);
-    }
-
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<ServerProcess> server;
-    std::string admin;
-};
+using AccountRules = ServedBackendTest;
 
 TEST_P(AccountRules, TheLastAdministratorKeepsTheFlagAndTheAccount)
 {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace qelvo::server::testing {
 
 class BackendTest : public ::testing::TestWithParam<Backend> {
@@ -14,6 +18,25 @@ protected:
         if (GetParam() == Backend::Postgres && !testPostgres())
             GTEST_SKIP() << "QELVO_TEST_POSTGRES is not set";
     }
+};
+
+// A server on a fresh database of the suite's backend, with the initial
+// administrator signed in.
+class ServedBackendTest : public BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        db = std::make_unique<TestDatabase>(GetParam());
+        server = std::make_unique<ServerProcess>(*db, std::vector<std::string>{"--login-limit-address", "100000"});
+        admin = server->login("admin", adminPassword);
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<ServerProcess> server;
+    std::string admin;
 };
 
 inline std::string backendName(const ::testing::TestParamInfo<Backend>& info)

@@ -9,18 +9,8 @@ namespace {
 
 using nlohmann::json;
 
-class TeamRules : public BackendTest {
+class TeamRules : public ServedBackendTest {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped())
-            return;
-        db = std::make_unique<TestDatabase>(GetParam());
-        server = std::make_unique<ServerProcess>(*db, std::vector<std::string>{"--login-limit-address", "100000"});
-        admin = server->login("admin", adminPassword);
-    }
-
     json session(const std::string& token) { return server->call("GET", "/session", {}, token).data()["user"]; }
 
     json team(const std::string& id)
@@ -31,9 +21,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<ServerProcess> server;
-    std::string admin;
 };
 
 TEST_P(TeamRules, RegistrationCreatesOrJoinsAGroup)
