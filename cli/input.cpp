@@ -54,7 +54,8 @@ std::string readBytes(const std::string& path) {
 
 state::SubtitleDoc readDocument(const std::string& path) {
     std::string text = subtitle::decodeSubtitleBytes(readBytes(path));
-    std::string name = path == "-" ? (subtitle::looksLikeAss(text) ? "stdin.ass" : "stdin.srt") : baseName(path);
+    std::string name =
+        path == "-" ? (subtitle::looksLikeAss(text) ? "stdin.ass" : "stdin.srt") : baseName(path);
     return subtitle::readSubtitleText(text, name);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/records.h"
+#include "records/records.h"
 
 namespace qelvo::cli {
 

@@ -47,8 +47,7 @@ state::DeviceKeyAccess deviceKey() {
     if (key.kind == state::DeviceKeyAccess::Kind::Invalid) {
         throw InputError("the device key in the Secret Service is damaged; nothing was changed");
     }
-    throw InputError("the Secret Service is unavailable (" + key.detail +
-                     "); nothing was changed");
+    throw InputError("the Secret Service is unavailable (" + key.detail + "); nothing was changed");
 }
 
 // The file's JSON when it is a state object: an object holding at least one
@@ -57,12 +56,18 @@ Json readStateFile(const std::string& path) {
     Json j = Json::parse(readBytes(path), nullptr, /*allow_exceptions=*/false);
     if (!j.is_object()) throw InputError(path + ": not a JSON object");
     static const std::pair<const char*, Json::value_t> fields[] = {
-        {"projects", Json::value_t::array},     {"activeProjectId", Json::value_t::string},
-        {"subtitle", Json::value_t::object},    {"glossary", Json::value_t::array},
-        {"segments", Json::value_t::array},     {"presets", Json::value_t::array},
-        {"sourceJobs", Json::value_t::array},   {"muxJobs", Json::value_t::array},
-        {"qc", Json::value_t::array},           {"activeView", Json::value_t::string},
-        {"activeTeamId", Json::value_t::string}, {"editorLayout", Json::value_t::string},
+        {"projects", Json::value_t::array},
+        {"activeProjectId", Json::value_t::string},
+        {"subtitle", Json::value_t::object},
+        {"glossary", Json::value_t::array},
+        {"segments", Json::value_t::array},
+        {"presets", Json::value_t::array},
+        {"sourceJobs", Json::value_t::array},
+        {"muxJobs", Json::value_t::array},
+        {"qc", Json::value_t::array},
+        {"activeView", Json::value_t::string},
+        {"activeTeamId", Json::value_t::string},
+        {"editorLayout", Json::value_t::string},
     };
     int known = 0;
     for (const auto& [name, type] : fields) {

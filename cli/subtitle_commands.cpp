@@ -49,7 +49,8 @@ int convertCommand(const Args& args) {
     auto a = parseArgs(args, {"--to"}, {"--bom"}, 1);
     auto to = a.values.find("--to");
     if (to == a.values.end()) throw UsageError("convert needs --to srt or --to ass");
-    if (to->second != "srt" && to->second != "ass") throw UsageError("--to must be srt or ass, got: " + to->second);
+    if (to->second != "srt" && to->second != "ass")
+        throw UsageError("--to must be srt or ass, got: " + to->second);
     auto doc = readDocument(a.positional[0]);
     std::string text;
     if (to->second == "srt") {

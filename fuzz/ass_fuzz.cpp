@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     auto doc = qelvo::subtitle::parseAss(text);
     auto again = qelvo::subtitle::parseAss(qelvo::subtitle::writeAss(doc));
-    if (again.events.size() != doc.events.size() || again.styles.size() != doc.styles.size()) __builtin_trap();
+    if (again.events.size() != doc.events.size() || again.styles.size() != doc.styles.size())
+        __builtin_trap();
     for (const auto& s : doc.styles) {
         (void)qelvo::subtitle::fromAssColour(s.primaryColour);
         (void)qelvo::subtitle::toAssColour(s.name);

@@ -24,7 +24,8 @@ const char* const usage =
     "  --login-limit-account N     failed logins per account name within the window (default 5)\n"
     "  --login-limit-address N     failed logins, and registrations, per client address (default 20)\n"
     "  --login-window SECONDS      the throttling window (default 900)\n"
-    "  --threads N                 request threads, one per open connection (default: 16 per core, at least 64)\n"
+    "  --threads N                 request threads, one per open connection (default: 16 per core, at least "
+    "64)\n"
     "  --help, --version\n"
     "\n"
     "Each option can also be given as an environment variable QELVO_SERVER_<OPTION>, for example\n"
@@ -57,75 +58,76 @@ struct Invalid {
     std::string text;
 };
 
-long number(const std::string& flag, const std::string& text, long min, long max)
-{
+long number(const std::string& flag, const std::string& text, long min, long max) {
     long value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
-        throw Invalid{flag + ": expected a number from " + std::to_string(min) + " to " + std::to_string(max) +
-                      ", got \"" + text + "\""};
+        throw Invalid{flag + ": expected a number from " + std::to_string(min) + " to " +
+                      std::to_string(max) + ", got \"" + text + "\""};
     return value;
 }
 
-void parseListen(const std::string& text, ServerConfig& config)
-{
+void parseListen(const std::string& text, ServerConfig& config) {
     const auto colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0)
         throw Invalid{"--listen: expected HOST:PORT, got \"" + text + "\""};
     std::string host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     config.host = host;
     config.port = static_cast<int>(number("--listen", text.substr(colon + 1), 0, 65535));
 }
 
 // The password is the file's first line; surrounding line breaks are not part of it.
-std::string readPasswordFile(const std::string& path)
-{
+std::string readPasswordFile(const std::string& path) {
     std::ifstream in(path);
-    if (!in)
-        throw Invalid{"cannot read the administrator password file " + path};
+    if (!in) throw Invalid{"cannot read the administrator password file " + path};
     std::string line;
     std::getline(in, line);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (line.empty())
-        throw Invalid{"the administrator password file " + path + " is empty"};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) throw Invalid{"the administrator password file " + path + " is empty"};
     return line;
 }
 
-bool truthy(const std::string& text)
-{
+bool truthy(const std::string& text) {
     return !(text.empty() || text == "0" || text == "false" || text == "no");
 }
 
-void apply(const std::string& flag, const std::string& value, ServerConfig& config)
-{
-    if (flag == "--listen") parseListen(value, config);
-    else if (flag == "--db") config.sqlitePath = value;
-    else if (flag == "--postgres") config.postgres = value;
-    else if (flag == "--admin-password-file") config.adminPassword = readPasswordFile(value);
-    else if (flag == "--tls-cert") config.tlsCert = value;
-    else if (flag == "--tls-key") config.tlsKey = value;
-    else if (flag == "--allow-plain-http-behind-proxy") config.allowPlainHttpBehindProxy = truthy(value);
-    else if (flag == "--token-ttl") config.service.tokenLifetime = std::chrono::seconds(number(flag, value, 1, 365L * 24 * 3600));
-    else if (flag == "--login-limit-account") config.service.throttle.perAccount = static_cast<int>(number(flag, value, 1, 1000000));
-    else if (flag == "--login-limit-address") config.service.throttle.perAddress = static_cast<int>(number(flag, value, 1, 1000000));
-    else if (flag == "--login-window") config.service.throttle.window = std::chrono::seconds(number(flag, value, 1, 7L * 24 * 3600));
-    else if (flag == "--threads") config.threads = static_cast<int>(number(flag, value, 1, 1024));
+void apply(const std::string& flag, const std::string& value, ServerConfig& config) {
+    if (flag == "--listen")
+        parseListen(value, config);
+    else if (flag == "--db")
+        config.sqlitePath = value;
+    else if (flag == "--postgres")
+        config.postgres = value;
+    else if (flag == "--admin-password-file")
+        config.adminPassword = readPasswordFile(value);
+    else if (flag == "--tls-cert")
+        config.tlsCert = value;
+    else if (flag == "--tls-key")
+        config.tlsKey = value;
+    else if (flag == "--allow-plain-http-behind-proxy")
+        config.allowPlainHttpBehindProxy = truthy(value);
+    else if (flag == "--token-ttl")
+        config.service.tokenLifetime = std::chrono::seconds(number(flag, value, 1, 365L * 24 * 3600));
+    else if (flag == "--login-limit-account")
+        config.service.throttle.perAccount = static_cast<int>(number(flag, value, 1, 1000000));
+    else if (flag == "--login-limit-address")
+        config.service.throttle.perAddress = static_cast<int>(number(flag, value, 1, 1000000));
+    else if (flag == "--login-window")
+        config.service.throttle.window = std::chrono::seconds(number(flag, value, 1, 7L * 24 * 3600));
+    else if (flag == "--threads")
+        config.threads = static_cast<int>(number(flag, value, 1, 1024));
 }
 
 }  // namespace
 
 std::variant<ServerConfig, CommandLineExit> parseCommandLine(const std::vector<std::string>& args,
-                                                             const Environment& env)
-{
+                                                             const Environment& env) {
     ServerConfig config;
     try {
         // Environment first, so that the command line overrides it.
         for (const auto& option : options)
-            if (auto value = env(option.env))
-                apply(option.flag, *value, config);
+            if (auto value = env(option.env)) apply(option.flag, *value, config);
         if (auto password = env("QELVO_SERVER_ADMIN_PASSWORD"); password && !password->empty())
             config.adminPassword = *password;
 
@@ -136,16 +138,12 @@ std::variant<ServerConfig, CommandLineExit> parseCommandLine(const std::vector<s
                 inlineValue = flag.substr(eq + 1);
                 flag.resize(eq);
             }
-            if (flag == "--help" || flag == "-h")
-                return CommandLineExit{0, usage};
-            if (flag == "--version")
-                return CommandLineExit{0, "qelvo-server " QELVO_VERSION "\n"};
+            if (flag == "--help" || flag == "-h") return CommandLineExit{0, usage};
+            if (flag == "--version") return CommandLineExit{0, "qelvo-server " QELVO_VERSION "\n"};
             const Option* option = nullptr;
             for (const auto& candidate : options)
-                if (flag == candidate.flag)
-                    option = &candidate;
-            if (!option)
-                throw Invalid{"unknown option " + args[i] + " (see --help)"};
+                if (flag == candidate.flag) option = &candidate;
+            if (!option) throw Invalid{"unknown option " + args[i] + " (see --help)"};
             std::string value = "1";
             if (option->takesValue) {
                 if (inlineValue)
@@ -165,8 +163,7 @@ std::variant<ServerConfig, CommandLineExit> parseCommandLine(const std::vector<s
     return config;
 }
 
-bool isLoopbackHost(const std::string& host)
-{
+bool isLoopbackHost(const std::string& host) {
     return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 

@@ -14,14 +14,14 @@ namespace qelvo::server {
 
 struct ServerConfig {
     std::string host = "127.0.0.1";
-    int port = 8787;                  // 0: any free port
+    int port = 8787;  // 0: any free port
     std::string sqlitePath = "qelvo-server.db";
-    std::string postgres;             // a libpq connection string; when set, SQLite is not used
+    std::string postgres;                      // a libpq connection string; when set, SQLite is not used
     std::optional<std::string> adminPassword;  // used only when the first account is created
     std::string tlsCert;
     std::string tlsKey;
     bool allowPlainHttpBehindProxy = false;
-    int threads = 0;                  // 0: chosen from the number of cores
+    int threads = 0;  // 0: chosen from the number of cores
     std::size_t maxBodyBytes = 64 * 1024;
     ServiceSettings service;
 };

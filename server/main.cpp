@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     using namespace qelvo::server;
     const std::vector<std::string> args(argv + 1, argv + argc);
     auto parsed = parseCommandLine(args, [](const char* name) -> std::optional<std::string> {

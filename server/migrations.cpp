@@ -8,9 +8,9 @@ namespace qelvo::server {
 namespace {
 
 // Each step runs once, in order; a step is never edited once released.
-std::vector<std::string> steps(Dialect dialect)
-{
-    const std::string serial = dialect == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY";
+std::vector<std::string> steps(Dialect dialect) {
+    const std::string serial =
+        dialect == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY";
     return {
         "CREATE TABLE users ("
         " id TEXT PRIMARY KEY,"
@@ -43,19 +43,20 @@ std::vector<std::string> steps(Dialect dialect)
         " expires_at BIGINT NOT NULL)",
         "CREATE INDEX tokens_by_user ON tokens(user_id)",
         "CREATE TABLE audit_log ("
-        " id " + serial + ","
-        " at BIGINT NOT NULL,"
-        " actor_id TEXT NOT NULL,"
-        " action TEXT NOT NULL,"
-        " target TEXT NOT NULL,"
-        " detail TEXT NOT NULL)",
+        " id " +
+            serial +
+            ","
+            " at BIGINT NOT NULL,"
+            " actor_id TEXT NOT NULL,"
+            " action TEXT NOT NULL,"
+            " target TEXT NOT NULL,"
+            " detail TEXT NOT NULL)",
     };
 }
 
 }  // namespace
 
-void migrate(Connection& conn, Dialect dialect)
-{
+void migrate(Connection& conn, Dialect dialect) {
     Transaction tx(conn, Transaction::Kind::Write);
     conn.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
     const auto rows = conn.query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");

@@ -15,8 +15,7 @@ constexpr pqxx::oid int2Oid = 21, int4Oid = 23, int8Oid = 20;
 
 // Runs `f`, turning the driver's constraint error into ours.
 template <typename F>
-auto guarded(F&& f)
-{
+auto guarded(F&& f) {
     try {
         return f();
     } catch (const pqxx::unique_violation& e) {
@@ -28,29 +27,24 @@ class PostgresConnection final : public Connection {
 public:
     explicit PostgresConnection(const std::string& connectionString) : conn_(connectionString) {}
 
-    SqlRows query(std::string_view sql, const SqlParams& params) override
-    {
+    SqlRows query(std::string_view sql, const SqlParams& params) override {
         return convert(run(sql, params));
     }
 
-    std::int64_t exec(std::string_view sql, const SqlParams& params) override
-    {
+    std::int64_t exec(std::string_view sql, const SqlParams& params) override {
         return static_cast<std::int64_t>(run(sql, params).affected_rows());
     }
 
-    void beginWrite() override
-    {
+    void beginWrite() override {
         tx_ = std::make_unique<pqxx::work>(conn_);
         guarded([&] { tx_->exec("SELECT pg_advisory_xact_lock(" + std::to_string(writeLockKey) + ")"); });
     }
     void beginRead() override { tx_ = std::make_unique<pqxx::work>(conn_); }
-    void commit() override
-    {
+    void commit() override {
         auto tx = std::move(tx_);
         guarded([&] { tx->commit(); });
     }
-    void rollback() override
-    {
+    void rollback() override {
         if (tx_) {
             auto tx = std::move(tx_);
             tx->abort();
@@ -59,8 +53,7 @@ public:
     bool healthy() const override { return conn_.is_open(); }
 
 private:
-    pqxx::result run(std::string_view sql, const SqlParams& params)
-    {
+    pqxx::result run(std::string_view sql, const SqlParams& params) {
         std::string key(sql);
         auto it = prepared_.find(key);
         if (it == prepared_.end()) {
@@ -76,15 +69,13 @@ private:
             texts.push_back(sqlText(value));
         }
         return guarded([&] {
-            if (tx_)
-                return tx_->exec_prepared(it->second, pqxx::prepare::make_dynamic_params(texts));
+            if (tx_) return tx_->exec_prepared(it->second, pqxx::prepare::make_dynamic_params(texts));
             pqxx::nontransaction once(conn_);
             return once.exec_prepared(it->second, pqxx::prepare::make_dynamic_params(texts));
         });
     }
 
-    static SqlRows convert(const pqxx::result& result)
-    {
+    static SqlRows convert(const pqxx::result& result) {
         SqlRows rows;
         rows.reserve(result.size());
         const auto columns = result.columns();
@@ -115,12 +106,12 @@ private:
 
 class PostgresDatabase final : public Database {
 public:
-    explicit PostgresDatabase(std::string connectionString) : connectionString_(std::move(connectionString)) {}
+    explicit PostgresDatabase(std::string connectionString)
+        : connectionString_(std::move(connectionString)) {}
     Dialect dialect() const override { return Dialect::Postgres; }
 
 protected:
-    std::unique_ptr<Connection> openConnection() override
-    {
+    std::unique_ptr<Connection> openConnection() override {
         return std::make_unique<PostgresConnection>(connectionString_);
     }
 
@@ -130,8 +121,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Database> openPostgresDatabase(const std::string& connectionString)
-{
+std::unique_ptr<Database> openPostgresDatabase(const std::string& connectionString) {
     auto db = std::make_unique<PostgresDatabase>(connectionString);
     (void)db->acquire();  // fails early when the server cannot be reached
     return db;

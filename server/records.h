@@ -10,8 +10,8 @@
 
 namespace qelvo::server {
 
-inline constexpr std::array<std::string_view, 7> moduleKeys = {
-    "project", "source", "translate", "subtitle", "encode", "qc", "mux"};
+inline constexpr std::array<std::string_view, 7> moduleKeys = {"project", "source", "translate", "subtitle",
+                                                               "encode",  "qc",     "mux"};
 inline constexpr std::uint32_t allModules = (1u << moduleKeys.size()) - 1;
 
 inline constexpr std::string_view roleOwner = "owner";

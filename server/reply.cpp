@@ -4,8 +4,7 @@ namespace qelvo::server {
 
 using nlohmann::json;
 
-std::string envelope(const Reply& reply)
-{
+std::string envelope(const Reply& reply) {
     // Written out directly: wrapping `data` in a json object would copy it, and
     // a team list can be large. Invalid UTF-8 cannot reach here (inputs are
     // checked), but a reply must never throw.

@@ -15,20 +15,11 @@ struct Reply {
     int retryAfterSeconds = 0;  // sent as Retry-After when set
 };
 
-inline Reply success(nlohmann::json data = nullptr)
-{
-    return {200, std::move(data), {}, 0};
-}
+inline Reply success(nlohmann::json data = nullptr) { return {200, std::move(data), {}, 0}; }
 
-inline Reply refusal(int status, std::string msg)
-{
-    return {status, nullptr, std::move(msg), 0};
-}
+inline Reply refusal(int status, std::string msg) { return {status, nullptr, std::move(msg), 0}; }
 
-inline bool isSuccess(const Reply& reply)
-{
-    return reply.status < 400;
-}
+inline bool isSuccess(const Reply& reply) { return reply.status < 400; }
 
 // {"ok": true|false, "data": ..., "msg": ...}
 std::string envelope(const Reply& reply);

@@ -15,12 +15,12 @@ namespace qelvo::server {
 
 enum class Outcome {
     Ok,
-    NotFound,        // the team or account named in the request does not exist
-    UserMissing,     // the account to add does not exist
+    NotFound,     // the team or account named in the request does not exist
+    UserMissing,  // the account to add does not exist
     UsernameTaken,
     TeamNameTaken,
-    LastAdmin,       // the change would leave no system administrator
-    NotMember,       // the account is not a member of the team
+    LastAdmin,  // the change would leave no system administrator
+    NotMember,  // the account is not a member of the team
     AlreadyMember,
     OwnerCannotLeave,
 };
@@ -68,7 +68,8 @@ public:
 
     std::optional<UserRecord> userByToken(const std::string& digest, std::int64_t now);
     std::optional<Credentials> credentials(const std::string& usernameKey);
-    void storeToken(const std::string& digest, const std::string& userId, std::int64_t now, std::int64_t expiresAt);
+    void storeToken(const std::string& digest, const std::string& userId, std::int64_t now,
+                    std::int64_t expiresAt);
     void revokeToken(const std::string& digest);
     // Every token of the user except `keepDigest` (empty: all).
     void revokeTokens(const std::string& userId, const std::string& keepDigest);
@@ -87,7 +88,8 @@ public:
     std::vector<TeamRecord> teams(const std::optional<std::string>& memberId);
     TeamAccess teamAccess(const std::string& teamId, const std::string& userId);
     // The creator becomes owner and is granted every module.
-    Outcome createTeam(const std::string& name, const std::string& ownerId, std::int64_t now, std::string& teamId);
+    Outcome createTeam(const std::string& name, const std::string& ownerId, std::int64_t now,
+                       std::string& teamId);
     Outcome renameTeam(const std::string& teamId, const std::string& name);
     // The former owner stays in the team as an admin.
     Outcome transferOwnership(const std::string& teamId, const std::string& newOwnerId);

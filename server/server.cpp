@@ -12,34 +12,29 @@ namespace qelvo::server {
 
 namespace {
 
-std::unique_ptr<Database> openDatabase(const ServerConfig& config)
-{
-    if (!config.postgres.empty())
-        return openPostgresDatabase(config.postgres);
+std::unique_ptr<Database> openDatabase(const ServerConfig& config) {
+    if (!config.postgres.empty()) return openPostgresDatabase(config.postgres);
     return openSqliteDatabase(config.sqlitePath);
 }
 
 // Each keep-alive connection holds a thread while it is open (up to 5 s when
 // idle), so the pool is sized for connections, not for cores; the password
 // hashes, the only heavy work, are limited to one per core on their own.
-int threadCount(const ServerConfig& config)
-{
-    if (config.threads > 0)
-        return config.threads;
+int threadCount(const ServerConfig& config) {
+    if (config.threads > 0) return config.threads;
     return static_cast<int>(std::max(64u, 16 * std::max(1u, std::thread::hardware_concurrency())));
 }
 
-std::int64_t nowMillis()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+std::int64_t nowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
 class Instance final : public RunningServer {
 public:
     explicit Instance(const ServerConfig& config)
-        : repo_(openDatabase(config)), service_(repo_, config.service)
-    {
+        : repo_(openDatabase(config)), service_(repo_, config.service) {
         bootstrap(config);
 
         if (!config.tlsCert.empty()) {
@@ -65,11 +60,11 @@ public:
 
         if (config.port == 0) {
             port_ = http_->bind_to_any_port(config.host);
-            if (port_ <= 0)
-                throw std::runtime_error("cannot listen on " + config.host);
+            if (port_ <= 0) throw std::runtime_error("cannot listen on " + config.host);
         } else {
             if (!http_->bind_to_port(config.host, config.port))
-                throw std::runtime_error("cannot listen on " + config.host + ":" + std::to_string(config.port));
+                throw std::runtime_error("cannot listen on " + config.host + ":" +
+                                         std::to_string(config.port));
             port_ = config.port;
         }
         thread_ = std::thread([this] { http_->listen_after_bind(); });
@@ -81,26 +76,22 @@ public:
     bool tls() const override { return tls_; }
     const std::string& generatedAdminPassword() const override { return generatedPassword_; }
 
-    void stop() override
-    {
-        if (!thread_.joinable())
-            return;
+    void stop() override {
+        if (!thread_.joinable()) return;
         http_->stop();
         thread_.join();
     }
 
 private:
-    void bootstrap(const ServerConfig& config)
-    {
-        if (repo_.hasAccounts())
-            return;  // the password setting matters only on first start
+    void bootstrap(const ServerConfig& config) {
+        if (repo_.hasAccounts()) return;  // the password setting matters only on first start
         const std::string password = config.adminPassword.value_or(randomPassword());
-        if (!repo_.bootstrap(hashPassword(password), nowMillis()))
-            return;
+        if (!repo_.bootstrap(hashPassword(password), nowMillis())) return;
         if (!config.adminPassword) {
             generatedPassword_ = password;
             std::cerr << "qelvo-server: created the initial administrator \"admin\" with the password "
-                      << password << "\nqelvo-server: it is shown only this once; change it after signing in.\n";
+                      << password
+                      << "\nqelvo-server: it is shown only this once; change it after signing in.\n";
         }
     }
 
@@ -115,8 +106,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RunningServer> startServer(const ServerConfig& config)
-{
+std::unique_ptr<RunningServer> startServer(const ServerConfig& config) {
     if (config.tlsCert.empty() && !isLoopbackHost(config.host) && !config.allowPlainHttpBehindProxy)
         throw std::runtime_error("refusing plain HTTP on " + config.host +
                                  ": give --tls-cert and --tls-key, listen on a loopback address, or pass "

@@ -26,7 +26,8 @@ public:
 
     // Zero when an attempt may go ahead, else how long to wait. An empty
     // account counts the address alone.
-    std::chrono::seconds retryAfter(const std::string& account, const std::string& address, Clock::time_point now);
+    std::chrono::seconds retryAfter(const std::string& account, const std::string& address,
+                                    Clock::time_point now);
     void recordFailure(const std::string& account, const std::string& address, Clock::time_point now);
     // A successful sign-in clears the account's failures (not the address's).
     void recordSuccess(const std::string& account);

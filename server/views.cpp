@@ -4,8 +4,7 @@ namespace qelvo::server {
 
 using nlohmann::json;
 
-json userJson(const UserRecord& user)
-{
+json userJson(const UserRecord& user) {
     json perms = json::object();
     for (size_t i = 0; i < moduleKeys.size(); ++i)
         perms[std::string(moduleKeys[i])] = (user.perms & (1u << i)) != 0;
@@ -15,13 +14,16 @@ json userJson(const UserRecord& user)
         teamIds.push_back(membership.teamId);
         teamRoles[membership.teamId] = membership.role;
     }
-    return {{"id", user.id},       {"username", user.username}, {"displayName", user.displayName},
-            {"isAdmin", user.isAdmin}, {"perms", std::move(perms)}, {"teamIds", std::move(teamIds)},
+    return {{"id", user.id},
+            {"username", user.username},
+            {"displayName", user.displayName},
+            {"isAdmin", user.isAdmin},
+            {"perms", std::move(perms)},
+            {"teamIds", std::move(teamIds)},
             {"teamRoles", std::move(teamRoles)}};
 }
 
-json teamJson(const TeamRecord& team)
-{
+json teamJson(const TeamRecord& team) {
     json memberIds = json::array();
     json members = json::array();
     for (const auto& member : team.members) {
@@ -39,8 +41,7 @@ json teamJson(const TeamRecord& team)
             {"members", std::move(members)}};
 }
 
-json groupJson(const GroupSummary& group)
-{
+json groupJson(const GroupSummary& group) {
     return {{"id", group.id}, {"name", group.name}, {"members", group.members}};
 }
 

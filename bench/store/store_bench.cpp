@@ -33,8 +33,9 @@ std::string documentText(int lines) {
         std::snprintf(time, sizeof time, "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d", ms / 3600000,
                       ms / 60000 % 60, ms / 1000 % 60, ms % 1000, (ms + 1500) / 3600000,
                       (ms + 1500) / 60000 % 60, (ms + 1500) / 1000 % 60, (ms + 1500) % 1000);
-        srt += std::to_string(i + 1) + "\n" + time + "\nお疲れ様です、先輩。今日もよろしく\n今天也辛苦了，前辈。第 " +
-               std::to_string(i) + " 行\n\n";
+        srt += std::to_string(i + 1) + "\n" + time +
+               "\nお疲れ様です、先輩。今日もよろしく\n今天也辛苦了，前辈。第 " + std::to_string(i) +
+               " 行\n\n";
     }
     return srt;
 }
@@ -116,8 +117,9 @@ struct FaultCounter {
     benchmark::State& bench;
     long start = minorFaults();
     ~FaultCounter() {
-        bench.counters["faults"] = static_cast<double>(minorFaults() - start) /
-                                   static_cast<double>(std::max<benchmark::IterationCount>(bench.iterations(), 1));
+        bench.counters["faults"] =
+            static_cast<double>(minorFaults() - start) /
+            static_cast<double>(std::max<benchmark::IterationCount>(bench.iterations(), 1));
     }
 };
 
@@ -199,7 +201,8 @@ struct CountingStorage final : KeyValueStorage {
         long faultsStart = threadFaults();
         bool ok = inner.write(key, value);
         writeFaults += threadFaults() - faultsStart;
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         writeMs = writeMs + ms;
         writeCpuMs = writeCpuMs + (threadCpuMs() - cpuStart);
         if (ms > slowestMs) slowestMs = ms;
@@ -264,8 +267,13 @@ BENCHMARK(BM_EncryptAndEncode) SIZES;
 BENCHMARK(BM_Write) SIZES;
 BENCHMARK(BM_WholeSave) SIZES;
 BENCHMARK(BM_Load) SIZES;
-BENCHMARK(BM_SixtyChangesPerSecond)->Arg(1000)->Arg(5000)->Arg(20000)->Iterations(3)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SixtyChangesPerSecond)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace qelvo::state

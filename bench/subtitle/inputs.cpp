@@ -15,12 +15,8 @@ const char* const japanese[] = {
     "まさか、こんなところで会うなんて思わなかった。",
 };
 const char* const chinese[] = {
-    "今天也辛苦了，前辈。",
-    "这个项目要做到什么时候？",
-    "下周五就是截止日期了。",
-    "明白了，我会加油的。",
-    "等一下，那是真的吗？",
-    "今天好像要下雨，带上伞吧。",
+    "今天也辛苦了，前辈。",         "这个项目要做到什么时候？", "下周五就是截止日期了。",
+    "明白了，我会加油的。",         "等一下，那是真的吗？",     "今天好像要下雨，带上伞吧。",
     "真没想到会在这种地方遇见你。",
 };
 const char* const overrides[] = {"", "{\\an8}", "{\\fad(200,300)}", "{\\pos(640,80)\\fs40}", "{\\i1}", ""};
@@ -42,8 +38,9 @@ std::string makeSrt(int cues) {
     out.reserve(static_cast<std::size_t>(cues) * 120);
     for (int i = 0; i < cues; ++i) {
         long start = 1000L + i * 2300L;
-        out += std::to_string(i + 1) + "\n" + clock(start, true) + " --> " + clock(start + 2000 + i % 7 * 37, true) +
-               "\n" + japanese[i % 7] + "\n" + chinese[(i / 7 + i) % 7] + "\n\n";
+        out += std::to_string(i + 1) + "\n" + clock(start, true) + " --> " +
+               clock(start + 2000 + i % 7 * 37, true) + "\n" + japanese[i % 7] + "\n" +
+               chinese[(i / 7 + i) % 7] + "\n\n";
     }
     return out;
 }
@@ -53,14 +50,19 @@ std::string makeAss(int lines) {
         "[Script Info]\nTitle: bench\nScriptType: v4.00+\nWrapStyle: 2\nScaledBorderAndShadow: yes\n"
         "PlayResX: 1920\nPlayResY: 1080\n\n"
         "[V4+ Styles]\n"
-        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
-        "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
+        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, "
+        "Italic, "
+        "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, "
+        "MarginL, "
         "MarginR, MarginV, Encoding\n"
-        "Style: Default,Noto Sans CJK SC,52,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,2,1,2,"
+        "Style: Default,Noto Sans CJK "
+        "SC,52,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,2,1,2,"
         "20,20,30,1\n"
-        "Style: JP,Noto Sans CJK JP,40,&H00E0E0E0,&H000000FF,&H00000000,&H80000000,0,-1,0,0,100,100,0,0,1,2,1,2,20,"
+        "Style: JP,Noto Sans CJK "
+        "JP,40,&H00E0E0E0,&H000000FF,&H00000000,&H80000000,0,-1,0,0,100,100,0,0,1,2,1,2,20,"
         "20,80,1\n"
-        "Style: Sign,Noto Serif CJK SC,60,&H0000FFFF,&H000000FF,&H00000000,&H00000000,-1,0,0,0,100,100,0,0,1,3,0,8,"
+        "Style: Sign,Noto Serif CJK "
+        "SC,60,&H0000FFFF,&H000000FF,&H00000000,&H00000000,-1,0,0,0,100,100,0,0,1,3,0,8,"
         "20,20,20,1\n\n"
         "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
     out.reserve(out.size() + static_cast<std::size_t>(lines) * 150);
@@ -68,8 +70,8 @@ std::string makeAss(int lines) {
     for (int i = 0; i < lines; ++i) {
         long start = 1000L + i * 2300L;
         out += "Dialogue: " + std::to_string(i % 3 == 2 ? 1 : 0) + "," + clock(start, false) + "," +
-               clock(start + 2000 + i % 7 * 37, false) + "," + styles[i % 3] + ",,0,0,0,," + overrides[i % 6] +
-               japanese[i % 7] + "\\N" + chinese[(i / 7 + i) % 7] + "\n";
+               clock(start + 2000 + i % 7 * 37, false) + "," + styles[i % 3] + ",,0,0,0,," +
+               overrides[i % 6] + japanese[i % 7] + "\\N" + chinese[(i / 7 + i) % 7] + "\n";
     }
     return out;
 }

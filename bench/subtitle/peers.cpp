@@ -16,7 +16,8 @@ namespace {
 ASS_Library* library() {
     static ASS_Library* lib = [] {
         ASS_Library* l = ass_library_init();
-        ass_set_message_cb(l, [](int, const char*, va_list, void*) {}, nullptr);
+        ass_set_message_cb(
+            l, [](int, const char*, va_list, void*) {}, nullptr);
         return l;
     }();
     return lib;
@@ -41,7 +42,9 @@ std::int64_t seekPacket(void* opaque, std::int64_t offset, int whence) {
     auto* m = static_cast<Memory*>(opaque);
     auto size = static_cast<std::int64_t>(m->text->size());
     if (whence & AVSEEK_SIZE) return size;
-    std::int64_t base = (whence & 3) == SEEK_CUR ? static_cast<std::int64_t>(m->pos) : (whence & 3) == SEEK_END ? size : 0;
+    std::int64_t base = (whence & 3) == SEEK_CUR   ? static_cast<std::int64_t>(m->pos)
+                        : (whence & 3) == SEEK_END ? size
+                                                   : 0;
     std::int64_t to = base + offset;
     if (to < 0 || to > size) return -1;
     m->pos = static_cast<std::size_t>(to);

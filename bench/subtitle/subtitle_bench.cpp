@@ -35,29 +35,34 @@ const std::string& assInput(int n) {
 template <class F>
 void measure(benchmark::State& state, const std::string& input, F&& f) {
     for (auto _ : state) benchmark::DoNotOptimize(f(input));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(input.size()));
 }
 
 void SrtRead_Qelvo(benchmark::State& s) {
-    measure(s, srtInput(static_cast<int>(s.range(0))), [](const std::string& t) { return subtitle::parseSrt(t); });
+    measure(s, srtInput(static_cast<int>(s.range(0))),
+            [](const std::string& t) { return subtitle::parseSrt(t); });
 }
 void SrtRead_FFmpeg(benchmark::State& s) {
-    measure(s, srtInput(static_cast<int>(s.range(0))), [](const std::string& t) { return ffmpegDemux(t, "srt"); });
+    measure(s, srtInput(static_cast<int>(s.range(0))),
+            [](const std::string& t) { return ffmpegDemux(t, "srt"); });
 }
 void AssRead_Qelvo(benchmark::State& s) {
-    measure(s, assInput(static_cast<int>(s.range(0))), [](const std::string& t) { return subtitle::parseAss(t); });
+    measure(s, assInput(static_cast<int>(s.range(0))),
+            [](const std::string& t) { return subtitle::parseAss(t); });
 }
 void AssRead_Libass(benchmark::State& s) {
     measure(s, assInput(static_cast<int>(s.range(0))), [](const std::string& t) { return libassRead(t); });
 }
 void AssRead_FFmpeg(benchmark::State& s) {
-    measure(s, assInput(static_cast<int>(s.range(0))), [](const std::string& t) { return ffmpegDemux(t, "ass"); });
+    measure(s, assInput(static_cast<int>(s.range(0))),
+            [](const std::string& t) { return ffmpegDemux(t, "ass"); });
 }
 // The newline scan is the ceiling any line reader works under.
 void SrtRead_NewlineScan(benchmark::State& s) {
     measure(s, srtInput(static_cast<int>(s.range(0))), [](const std::string& t) {
         std::size_t n = 0;
-        for (const char* p = t.data(), *end = p + t.size();
+        for (const char *p = t.data(), *end = p + t.size();
              (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
             ++n;
         return n;
@@ -88,9 +93,14 @@ void AssWrite_Qelvo(benchmark::State& s) {
 // The machine is shared: each size runs three times and the summary takes the
 // best rate, the run least disturbed by other work.
 double largest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-#define SIZES                                                                                 \
-    ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repetitions(3)      \
-        ->DisplayAggregatesOnly(true)->ComputeStatistics("max", largest)
+#define SIZES                           \
+    ->Arg(1000)                         \
+        ->Arg(10000)                    \
+        ->Arg(100000)                   \
+        ->Unit(benchmark::kMicrosecond) \
+        ->Repetitions(3)                \
+        ->DisplayAggregatesOnly(true)   \
+        ->ComputeStatistics("max", largest)
 BENCHMARK(SrtRead_Qelvo) SIZES;
 BENCHMARK(SrtRead_FFmpeg) SIZES;
 BENCHMARK(SrtRead_NewlineScan) SIZES;
@@ -121,20 +131,20 @@ void printSummary(const Collector& c) {
         return it == c.mbPerSecond.end() ? 0.0 : it->second;
     };
     std::printf("\nSummary (best of 3, MB/s; ratio = ours / fastest peer)\n");
-    std::printf("%-8s %-6s %10s %10s %10s %10s %8s %10s\n", "lines", "format", "ours read", "libass", "FFmpeg",
-                "ours write", "ratio", "write/read");
+    std::printf("%-8s %-6s %10s %10s %10s %10s %8s %10s\n", "lines", "format", "ours read", "libass",
+                "FFmpeg", "ours write", "ratio", "write/read");
     for (int n : {1000, 10000, 100000}) {
         std::string size = std::to_string(n);
         size.insert(0, 1, '/');
         double srt = rate("SrtRead_Qelvo" + size), srtPeer = rate("SrtRead_FFmpeg" + size);
         double srtWrite = rate("SrtWrite_Qelvo" + size);
-        std::printf("%-8d %-6s %10.0f %10s %10.0f %10.0f %7.1fx %9.2fx\n", n, "srt", srt, "-", srtPeer, srtWrite,
-                    srtPeer > 0 ? srt / srtPeer : 0, srt > 0 ? srtWrite / srt : 0);
+        std::printf("%-8d %-6s %10.0f %10s %10.0f %10.0f %7.1fx %9.2fx\n", n, "srt", srt, "-", srtPeer,
+                    srtWrite, srtPeer > 0 ? srt / srtPeer : 0, srt > 0 ? srtWrite / srt : 0);
         double ass = rate("AssRead_Qelvo" + size), libass = rate("AssRead_Libass" + size),
                ffAss = rate("AssRead_FFmpeg" + size), assWrite = rate("AssWrite_Qelvo" + size);
         double fastest = libass > ffAss ? libass : ffAss;
-        std::printf("%-8d %-6s %10.0f %10.0f %10.0f %10.0f %7.1fx %9.2fx\n", n, "ass", ass, libass, ffAss, assWrite,
-                    fastest > 0 ? ass / fastest : 0, ass > 0 ? assWrite / ass : 0);
+        std::printf("%-8d %-6s %10.0f %10.0f %10.0f %10.0f %7.1fx %9.2fx\n", n, "ass", ass, libass, ffAss,
+                    assWrite, fastest > 0 ? ass / fastest : 0, ass > 0 ? assWrite / ass : 0);
     }
 }
 

@@ -42,7 +42,8 @@ struct Table {
         const ui::MountedNode* table = runtime.tree().root()->children.at(1).get();
         for (const auto& chunk : table->children) {
             const auto& lines = chunk->node->children;
-            if (std::none_of(lines.begin(), lines.end(), [&](const ui::NodePtr& n) { return n->key == key; })) continue;
+            if (std::none_of(lines.begin(), lines.end(), [&](const ui::NodePtr& n) { return n->key == key; }))
+                continue;
             if (chunk->withheld) {
                 runtime.receive(nlohmann::json{{"type", "reveal"}, {"id", chunk->id}}.dump());
                 dispatcher.runPending();
@@ -63,7 +64,9 @@ void keystrokeInRow(benchmark::State& state) {
     std::uint64_t seq = 0;
     for (auto _ : state) {
         ++seq;
-        nlohmann::json event = {{"type", "input"}, {"id", box}, {"seq", seq},
+        nlohmann::json event = {{"type", "input"},
+                                {"id", box},
+                                {"seq", seq},
                                 {"value", seq % 2 ? "对不起，我来晚了啊" : "对不起，我来晚了"}};
         table.runtime.receive(event.dump());
         table.dispatcher.runPending();

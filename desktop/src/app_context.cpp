@@ -47,16 +47,19 @@ AppContext buildAppContextOnLargeStack() {
     pthread_attr_t attr;
     pthread_t thread;
     if (pthread_attr_init(&attr) != 0) fail("unable to create thread with 8MiB stack");
-    bool created = pthread_attr_setstacksize(&attr, stackSize) == 0 &&
-                   pthread_create(&thread, &attr, [](void* data) -> void* {
-                       auto* j = static_cast<Job*>(data);
-                       try {
-                           j->context = buildAppContext();
-                       } catch (const std::exception& e) {
-                           j->error = e.what();
-                       }
-                       return nullptr;
-                   }, &job) == 0;
+    bool created =
+        pthread_attr_setstacksize(&attr, stackSize) == 0 && pthread_create(
+                                                                &thread, &attr,
+                                                                [](void* data) -> void* {
+                                                                    auto* j = static_cast<Job*>(data);
+                                                                    try {
+                                                                        j->context = buildAppContext();
+                                                                    } catch (const std::exception& e) {
+                                                                        j->error = e.what();
+                                                                    }
+                                                                    return nullptr;
+                                                                },
+                                                                &job) == 0;
     pthread_attr_destroy(&attr);
     if (!created) fail("unable to create thread with 8MiB stack");
     pthread_join(thread, nullptr);

@@ -10,10 +10,10 @@ namespace qelvo::desktop {
 struct WindowConfig {
     std::string label = "main";
     std::string title = "Tarnel·字幕协同工作台 · QELVO Tools";
-    int width = 1280, height = 820;          // the page area, logical pixels
-    int minWidth = 1000, minHeight = 660;    // no maximum
+    int width = 1280, height = 820;        // the page area, logical pixels
+    int minWidth = 1000, minHeight = 660;  // no maximum
     bool centred = true;
-    bool decorated = false;                  // the page draws its own title bar
+    bool decorated = false;  // the page draws its own title bar
     bool resizable = true;
 };
 

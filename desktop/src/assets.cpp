@@ -38,7 +38,8 @@ std::optional<std::string> decompress(const unsigned char* data, std::size_t siz
     do {
         std::size_t availableOut = buffer.size();
         unsigned char* nextOut = buffer.data();
-        result = BrotliDecoderDecompressStream(state, &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
+        result =
+            BrotliDecoderDecompressStream(state, &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
         out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - availableOut);
     } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
     BrotliDecoderDestroyInstance(state);

@@ -5,9 +5,9 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace qelvo::desktop {
 
@@ -28,7 +28,8 @@ bool writeAll(int fd, const std::string& bytes) {
 
 // Creates the first free numbered name; O_EXCL makes taking a name and
 // checking it one step, so no existing file is ever overwritten.
-std::optional<std::string> saveNew(const std::string& folder, const std::string& name, const std::string& bytes) {
+std::optional<std::string> saveNew(const std::string& folder, const std::string& name,
+                                   const std::string& bytes) {
     if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) return std::nullopt;
     for (int n = 0; n < maxNumbered; ++n) {
         gchar* path = g_build_filename(folder.c_str(), platform::numberedFileName(name, n).c_str(), nullptr);
@@ -60,7 +61,8 @@ std::string DownloadFolder::path() {
     return out;
 }
 
-void DownloadFolder::save(std::string fileName, std::string bytes, std::function<void(std::optional<std::string>)> done) {
+void DownloadFolder::save(std::string fileName, std::string bytes,
+                          std::function<void(std::optional<std::string>)> done) {
     auto saved = saveNew(path(), platform::safeFileName(fileName), bytes);
     dispatcher_.post([done = std::move(done), saved = std::move(saved)]() mutable {
         if (done) done(std::move(saved));

@@ -10,7 +10,8 @@ namespace qelvo::desktop {
 class DownloadFolder final : public platform::Downloads {
 public:
     explicit DownloadFolder(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
-    void save(std::string fileName, std::string bytes, std::function<void(std::optional<std::string>)> done) override;
+    void save(std::string fileName, std::string bytes,
+              std::function<void(std::optional<std::string>)> done) override;
 
     // The folder downloads go to.
     static std::string path();

@@ -8,8 +8,8 @@ DropCatcher::DropCatcher(GtkWidget* view) : view_(GTK_WIDGET(g_object_ref(view))
     // Connected before the engine's own handler runs, and never stops the
     // signal, so the page still sees the drop.
     handler_ = g_signal_connect(view_, "drag-data-received",
-                                G_CALLBACK(+[](GtkWidget*, GdkDragContext*, int, int, GtkSelectionData* data, guint,
-                                               guint, gpointer self) {
+                                G_CALLBACK(+[](GtkWidget*, GdkDragContext*, int, int, GtkSelectionData* data,
+                                               guint, guint, gpointer self) {
                                     std::vector<std::string> uris;
                                     if (gchar** list = gtk_selection_data_get_uris(data)) {
                                         for (gchar** u = list; *u; ++u) uris.emplace_back(*u);

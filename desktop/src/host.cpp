@@ -24,13 +24,16 @@ constexpr const char* pageUri = "qelvo://app/index.html";
 // The page stays the page: a drop of a file where nothing takes it, or a
 // link, must not navigate the window away. Web links the user follows open
 // in the system's browser.
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && g_str_has_prefix(uri, "qelvo://")) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && g_str_has_prefix(uri, "qelvo://"))
+        return FALSE;
     bool web = g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://");
     if (web && webkit_navigation_action_is_user_gesture(action))
         g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
@@ -75,9 +78,10 @@ struct Host::Impl final : ui::Transport {
         static constexpr char body[] = "qelvo.applyJson(batch)";
         GVariantDict args;
         g_variant_dict_init(&args, nullptr);
-        g_variant_dict_insert_value(&args, "batch", g_variant_new_take_string(g_strndup(batchJson.data(), batchJson.size())));
-        webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_dict_end(&args), nullptr, nullptr,
-                                                       nullptr, nullptr, nullptr);
+        g_variant_dict_insert_value(&args, "batch",
+                                    g_variant_new_take_string(g_strndup(batchJson.data(), batchJson.size())));
+        webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_dict_end(&args), nullptr,
+                                                       nullptr, nullptr, nullptr, nullptr);
     }
 
     static void serve(WebKitURISchemeRequest* request, gpointer) {
@@ -90,8 +94,8 @@ struct Host::Impl final : ui::Transport {
         }
         auto size = static_cast<gint64>(asset->bytes.size());
         auto* owned = new std::string(std::move(asset->bytes));
-        GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                                   [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+        GBytes* bytes = g_bytes_new_with_free_func(
+            owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
         GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
         WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
         std::string type(asset->contentType);
@@ -188,11 +192,13 @@ Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_uni
     s.content = webkit_user_content_manager_new();
     g_signal_connect(s.content, "script-message-received::qelvo", G_CALLBACK(Impl::onMessage), &s);
     webkit_user_content_manager_register_script_message_handler(s.content, "qelvo");
-    g_signal_connect(s.content, "script-message-with-reply-received::qelvoAsk", G_CALLBACK(Impl::onQuestion), &s);
+    g_signal_connect(s.content, "script-message-with-reply-received::qelvoAsk", G_CALLBACK(Impl::onQuestion),
+                     &s);
     webkit_user_content_manager_register_script_message_handler_with_reply(s.content, "qelvoAsk", nullptr);
 
-    s.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager",
-                                          s.content, "is-controlled-by-automation", options.automation, nullptr));
+    s.view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager",
+                                     s.content, "is-controlled-by-automation", options.automation, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(s.view);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     g_signal_connect(s.view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
@@ -205,8 +211,8 @@ Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_uni
     s.clipboard = std::make_unique<SystemClipboard>(s.dispatcher);
     s.downloads = std::make_unique<DownloadFolder>(s.dispatcher);
     s.drops = std::make_unique<DropCatcher>(GTK_WIDGET(s.view));
-    s.services.reset(new platform::Services{s.dispatcher, s.windowOps.get(), *s.dialogs, *s.clipboard, *s.downloads,
-                                            *s.drops});
+    s.services.reset(new platform::Services{s.dispatcher, s.windowOps.get(), *s.dialogs, *s.clipboard,
+                                            *s.downloads, *s.drops});
     g_signal_connect(s.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
                          auto* self = static_cast<Impl*>(d);
                          self->window = nullptr;

@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
     WorkSession work(host.dispatcher(), args);
     // The application frame takes this place once it exists.
     qelvo::ui::Runtime* ui = nullptr;
-    auto redraw = [&ui] { if (ui) ui->invalidate(); };
+    auto redraw = [&ui] {
+        if (ui) ui->invalidate();
+    };
     qelvo::ui::kit::TitleBar titleBar(host.services().window, redraw);
     qelvo::ui::kit::ToastList toasts(host.dispatcher(), redraw);
     work.persistence.subscribe([&](const qelvo::state::PersistenceStatus&) { redraw(); });
@@ -73,9 +75,10 @@ int main(int argc, char** argv) {
         // Generated on the first start and kept nowhere: this run is the
         // only time the user can read it.
         if (!work.server.initialAdminPassword.empty())
-            boot.child(qelvo::ui::el("div").cls("warn-box").text(
-                "初始管理员账号 admin 的密码：" + work.server.initialAdminPassword +
-                "（只显示这一次，请登录后尽快修改）"));
+            boot.child(qelvo::ui::el("div")
+                           .cls("warn-box")
+                           .text("初始管理员账号 admin 的密码：" + work.server.initialAdminPassword +
+                                 "（只显示这一次，请登录后尽快修改）"));
         if (auto notice = persistenceNotice(work.persistence.status()); !notice.empty())
             boot.child(qelvo::ui::el("div").cls("warn-box").text(notice));
         return qelvo::ui::el("div")

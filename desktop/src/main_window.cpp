@@ -9,8 +9,8 @@ namespace qelvo::desktop {
 
 namespace {
 
-constexpr int edgeWidth = 5;     // of the resize strips along the sides
-constexpr int cornerSize = 12;   // of the resize squares in the corners
+constexpr int edgeWidth = 5;    // of the resize strips along the sides
+constexpr int cornerSize = 12;  // of the resize squares in the corners
 
 struct Edge {
     GdkWindowEdge edge;
@@ -38,26 +38,33 @@ GtkWidget* resizeStrip(GtkWindow* window, const Edge& e) {
     gtk_widget_set_halign(box, e.halign);
     gtk_widget_set_valign(box, e.valign);
     bool corner = e.halign != GTK_ALIGN_FILL && e.valign != GTK_ALIGN_FILL;
-    gtk_widget_set_size_request(box, e.halign == GTK_ALIGN_FILL ? -1 : corner ? cornerSize : edgeWidth,
-                                e.valign == GTK_ALIGN_FILL ? -1 : corner ? cornerSize : edgeWidth);
+    gtk_widget_set_size_request(box,
+                                e.halign == GTK_ALIGN_FILL ? -1
+                                : corner                   ? cornerSize
+                                                           : edgeWidth,
+                                e.valign == GTK_ALIGN_FILL ? -1
+                                : corner                   ? cornerSize
+                                                           : edgeWidth);
     gtk_widget_add_events(box, GDK_BUTTON_PRESS_MASK | GDK_ENTER_NOTIFY_MASK);
     g_object_set_data(G_OBJECT(box), "qelvo-edge", const_cast<Edge*>(&e));
     // The strip's input window is only reachable from its events: give it
     // its cursor when the pointer first enters.
-    g_signal_connect(box, "enter-notify-event", G_CALLBACK(+[](GtkWidget* w, GdkEventCrossing* ev, gpointer) -> gboolean {
-                         auto* edge = static_cast<const Edge*>(g_object_get_data(G_OBJECT(w), "qelvo-edge"));
-                         GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(w), edge->cursor);
-                         gdk_window_set_cursor(ev->window, cursor);
-                         if (cursor) g_object_unref(cursor);
-                         return FALSE;
-                     }),
-                     nullptr);
-    g_signal_connect(box, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventButton* ev, gpointer win) -> gboolean {
+    g_signal_connect(
+        box, "enter-notify-event", G_CALLBACK(+[](GtkWidget* w, GdkEventCrossing* ev, gpointer) -> gboolean {
+            auto* edge = static_cast<const Edge*>(g_object_get_data(G_OBJECT(w), "qelvo-edge"));
+            GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(w), edge->cursor);
+            gdk_window_set_cursor(ev->window, cursor);
+            if (cursor) g_object_unref(cursor);
+            return FALSE;
+        }),
+        nullptr);
+    g_signal_connect(box, "button-press-event",
+                     G_CALLBACK(+[](GtkWidget* w, GdkEventButton* ev, gpointer win) -> gboolean {
                          if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) return FALSE;
                          auto* edge = static_cast<const Edge*>(g_object_get_data(G_OBJECT(w), "qelvo-edge"));
-                         gtk_window_begin_resize_drag(GTK_WINDOW(win), edge->edge, static_cast<int>(ev->button),
-                                                      static_cast<int>(ev->x_root), static_cast<int>(ev->y_root),
-                                                      ev->time);
+                         gtk_window_begin_resize_drag(
+                             GTK_WINDOW(win), edge->edge, static_cast<int>(ev->button),
+                             static_cast<int>(ev->x_root), static_cast<int>(ev->y_root), ev->time);
                          return TRUE;
                      }),
                      window);
@@ -66,8 +73,9 @@ GtkWidget* resizeStrip(GtkWindow* window, const Edge& e) {
 
 void setIcons(GtkWindow* window, const std::string& png) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool loaded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
-                  gdk_pixbuf_loader_close(loader, nullptr);
+    bool loaded =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* tile = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (tile) {
         GList* icons = nullptr;
@@ -110,16 +118,15 @@ void setUpMainWindow(GtkWindow* window, GtkWidget* content, const AppContext& co
     gtk_container_add(GTK_CONTAINER(window), overlay);
     // A maximised window is not resized by its edges.
     auto* list = new std::vector<GtkWidget*>(std::move(strips));
-    g_signal_connect_data(window, "window-state-event",
-                          G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* ev, gpointer data) -> gboolean {
-                              bool free = !(ev->new_window_state &
-                                            (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN));
-                              for (GtkWidget* s : *static_cast<std::vector<GtkWidget*>*>(data))
-                                  gtk_widget_set_visible(s, free);
-                              return FALSE;
-                          }),
-                          list, [](gpointer data, GClosure*) { delete static_cast<std::vector<GtkWidget*>*>(data); },
-                          G_CONNECT_DEFAULT);
+    g_signal_connect_data(
+        window, "window-state-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* ev, gpointer data) -> gboolean {
+            bool free = !(ev->new_window_state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN));
+            for (GtkWidget* s : *static_cast<std::vector<GtkWidget*>*>(data)) gtk_widget_set_visible(s, free);
+            return FALSE;
+        }),
+        list, [](gpointer data, GClosure*) { delete static_cast<std::vector<GtkWidget*>*>(data); },
+        G_CONNECT_DEFAULT);
 }
 
 }  // namespace qelvo::desktop

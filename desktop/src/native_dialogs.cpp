@@ -20,12 +20,14 @@ void startAt(GtkFileChooser* chooser, const std::string& path) {
         return;
     }
     char* dir = g_path_get_dirname(path.c_str());
-    while (!g_file_test(dir, G_FILE_TEST_IS_DIR) && std::string_view(dir) != "." && std::string_view(dir) != "/") {
+    while (!g_file_test(dir, G_FILE_TEST_IS_DIR) && std::string_view(dir) != "." &&
+           std::string_view(dir) != "/") {
         char* up = g_path_get_dirname(dir);
         g_free(dir);
         dir = up;
     }
-    if (g_path_is_absolute(dir) && g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
+    if (g_path_is_absolute(dir) && g_file_test(dir, G_FILE_TEST_IS_DIR))
+        gtk_file_chooser_set_current_folder(chooser, dir);
     g_free(dir);
 }
 
@@ -35,8 +37,9 @@ struct Pending {
 };
 
 GtkWidget* messageBox(GtkWindow* parent, GtkMessageType type, const std::string& text) {
-    GtkWidget* box = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-                                            GTK_BUTTONS_NONE, "%s", text.c_str());
+    GtkWidget* box = gtk_message_dialog_new(
+        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+        GTK_BUTTONS_NONE, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), dialogTitle);
     return box;
 }
@@ -46,7 +49,8 @@ GtkWidget* messageBox(GtkWindow* parent, GtkMessageType type, const std::string&
 void NativeDialogs::open(platform::OpenDialog request, std::function<void(std::vector<std::string>)> done) {
     bool folder = request.choose == platform::OpenDialog::Choose::Directory;
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        request.title.c_str(), parent_, folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        request.title.c_str(), parent_,
+        folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
         folder ? "选择" : "打开", "取消");
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
@@ -55,13 +59,15 @@ void NativeDialogs::open(platform::OpenDialog request, std::function<void(std::v
 
     using Done = std::function<void(std::vector<std::string>)>;
     auto* pending = new Pending<Done>{std::move(done)};
-    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+    g_signal_connect(chooser, "response",
+                     G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
                          std::unique_ptr<Pending<Done>> p(static_cast<Pending<Done>*>(data));
                          std::vector<std::string> chosen;
                          // Only an explicit accept chooses; closing the chooser in any other way is a cancel.
                          if (response == GTK_RESPONSE_ACCEPT) {
                              GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-                             for (GSList* n = names; n; n = n->next) chosen.emplace_back(static_cast<char*>(n->data));
+                             for (GSList* n = names; n; n = n->next)
+                                 chosen.emplace_back(static_cast<char*>(n->data));
                              g_slist_free_full(names, g_free);
                          }
                          g_object_unref(dialog);

@@ -14,7 +14,8 @@ WindowOps::WindowOps(GtkWindow* window) : window_(window) {
 
 WindowOps::~WindowOps() {
     if (!window_) return;
-    for (gulong h : {stateHandler_, configureHandler_, destroyHandler_}) g_signal_handler_disconnect(window_, h);
+    for (gulong h : {stateHandler_, configureHandler_, destroyHandler_})
+        g_signal_handler_disconnect(window_, h);
 }
 
 void WindowOps::onDestroy(GtkWidget*, gpointer data) {

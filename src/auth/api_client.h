@@ -25,9 +25,9 @@ enum class Method { Get, Post, Patch, Delete };
 
 struct ApiRequest {
     Method method = Method::Get;
-    std::string path;                   // appended to the base URL, e.g. "/session"
-    std::optional<std::string> token;   // sent as a bearer token when given
-    std::optional<nlohmann::json> body; // sent as the JSON body when given
+    std::string path;                    // appended to the base URL, e.g. "/session"
+    std::optional<std::string> token;    // sent as a bearer token when given
+    std::optional<nlohmann::json> body;  // sent as the JSON body when given
 };
 
 // `data` when ok, else `error`.

@@ -1,8 +1,8 @@
 #include "auth_provider.h"
 
 #include "directory.h"
-#include "records_json.h"
 #include "lib/subtitle/white_space.h"
+#include "records_json.h"
 
 namespace qelvo::auth {
 
@@ -10,9 +10,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    return std::string(subtitle::trim(text));
-}
+std::string trimmed(const std::string& text) { return std::string(subtitle::trim(text)); }
 
 std::string messageOr(const ApiError& error, const char* fallback) {
     return error.message.empty() ? fallback : error.message;
@@ -22,7 +20,11 @@ std::string messageOr(const ApiError& error, const char* fallback) {
 
 AuthProvider::AuthProvider(platform::Dispatcher& ui, ApiClient& api, state::CredentialStorage& credentials,
                            state::KeyValueStorage& storage, std::int64_t startedAt)
-    : ui_(ui), api_(api), credentials_(credentials), storage_(storage), startedAt_(startedAt),
+    : ui_(ui),
+      api_(api),
+      credentials_(credentials),
+      storage_(storage),
+      startedAt_(startedAt),
       alive_(std::make_shared<bool>(true)) {
     session_.isGuest = storage_.read(guestKey) == "1";
     if (session_.isGuest) {
@@ -30,27 +32,24 @@ AuthProvider::AuthProvider(platform::Dispatcher& ui, ApiClient& api, state::Cred
         return;
     }
     credentials_.lookup(tokenKey, guarded([this, generation = generation_](state::CredentialLookup found) {
-        // A sign-in or guest entry made meanwhile decides instead.
-        if (generation != generation_) return;
-        // An unavailable storage says nothing about the token: nobody is
-        // signed in for this run, and the stored token is left alone.
-        if (found.kind == state::CredentialLookup::Kind::Found && !found.value.empty()) token_ = found.value;
-        restore();
-    }));
+                            // A sign-in or guest entry made meanwhile decides instead.
+                            if (generation != generation_) return;
+                            // An unavailable storage says nothing about the token: nobody is
+                            // signed in for this run, and the stored token is left alone.
+                            if (found.kind == state::CredentialLookup::Kind::Found && !found.value.empty())
+                                token_ = found.value;
+                            restore();
+                        }));
 }
 
-AuthProvider::~AuthProvider() {
-    *alive_ = false;
-}
+AuthProvider::~AuthProvider() { *alive_ = false; }
 
 int AuthProvider::subscribe(Observer observer) {
     observers_.emplace(nextObserver_, std::move(observer));
     return nextObserver_++;
 }
 
-void AuthProvider::unsubscribe(int id) {
-    observers_.erase(id);
-}
+void AuthProvider::unsubscribe(int id) { observers_.erase(id); }
 
 void AuthProvider::notify() {
     const auto observers = observers_;  // an observer may unsubscribe
@@ -210,12 +209,9 @@ void AuthProvider::login(const std::string& username, const std::string& passwor
 }
 
 void AuthProvider::registerAccount(const RegisterForm& form, Done done) {
-    json body = {{"username", trimmed(form.username)},
-                 {"password", form.password},
-                 {"displayName", trimmed(form.displayName)},
-                 {"identity", form.identity},
-                 {"groupId", form.groupId.value_or("")},
-                 {"groupName", form.groupName.value_or("")}};
+    json body = {{"username", trimmed(form.username)},       {"password", form.password},
+                 {"displayName", trimmed(form.displayName)}, {"identity", form.identity},
+                 {"groupId", form.groupId.value_or("")},     {"groupName", form.groupName.value_or("")}};
     api_.apiRequest({Method::Post, "/register", std::nullopt, std::move(body)},
                     guarded([this, done = std::move(done)](ApiOutcome outcome) {
                         if (!outcome.ok) {

@@ -107,10 +107,10 @@ private:
     using Effect = std::function<void(const nlohmann::json& data)>;
 
     struct Operation {
-        const char* refusal;  // the answer in guest mode
-        const char* fallback; // the text of a failure without a message
+        const char* refusal;   // the answer in guest mode
+        const char* fallback;  // the text of a failure without a message
         ApiRequest request;
-        Effect effect;        // applied after the server's success
+        Effect effect;  // applied after the server's success
         bool thenRefresh = false;
     };
 

@@ -26,8 +26,13 @@ std::vector<User> directoryFromTeams(const json& teams) {
             const std::string role = textOf(member(entry, "role"));
             User* user = findUser(users, id);
             if (!user) {
-                users.push_back({id, textOf(member(entry, "username")), textOf(member(entry, "displayName")),
-                                 false, {}, {}, {}});
+                users.push_back({id,
+                                 textOf(member(entry, "username")),
+                                 textOf(member(entry, "displayName")),
+                                 false,
+                                 {},
+                                 {},
+                                 {}});
                 user = &users.back();
             }
             user->teamIds.push_back(teamId);

@@ -26,13 +26,17 @@ std::optional<std::string_view> moduleForView(std::string_view view) {
 }
 
 User guestUser() {
-    return {"guest", "guest", "游客（只读）", false, {}, {state::builtInTeamId},
+    return {"guest",
+            "guest",
+            "游客（只读）",
+            false,
+            {},
+            {state::builtInTeamId},
             {{state::builtInTeamId, "member"}}};
 }
 
 User localAdminUser() {
-    return {"admin", "admin", "管理员", true, {}, {state::builtInTeamId},
-            {{state::builtInTeamId, "owner"}}};
+    return {"admin", "admin", "管理员", true, {}, {state::builtInTeamId}, {{state::builtInTeamId, "owner"}}};
 }
 
 Team builtInTeam(std::int64_t startedAt) {

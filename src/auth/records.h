@@ -17,8 +17,8 @@ struct User {
     std::string username;
     std::string displayName;
     bool isAdmin = false;
-    std::map<std::string, bool> perms;  // only true grants
-    std::vector<std::string> teamIds;   // in the server's order
+    std::map<std::string, bool> perms;             // only true grants
+    std::vector<std::string> teamIds;              // in the server's order
     std::map<std::string, std::string> teamRoles;  // "owner", "admin" or "member"
 
     bool operator==(const User&) const = default;

@@ -6,9 +6,7 @@ using nlohmann::json;
 
 namespace {
 
-bool has(const json& object, const char* name) {
-    return object.is_object() && object.contains(name);
-}
+bool has(const json& object, const char* name) { return object.is_object() && object.contains(name); }
 
 std::vector<std::string> textList(const json& value) {
     std::vector<std::string> texts;

@@ -1,7 +1,7 @@
 #include "server_url.h"
 
-#include <curl/curl.h>
 #include <arpa/inet.h>
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>

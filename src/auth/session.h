@@ -17,7 +17,7 @@ struct Session {
     std::optional<User> current;  // the signed-in user, or the guest
     std::vector<User> users;      // the directory
     std::vector<Team> teams;
-    bool loading = true;          // until the first restore has ended
+    bool loading = true;  // until the first restore has ended
 };
 
 // May the current user change the data of `module`.

@@ -27,7 +27,8 @@ std::size_t extensionStart(std::string_view name) {
     if (dot == std::string_view::npos || dot == 0) return std::string_view::npos;
     static constexpr std::array<std::string_view, 6> compressed = {".gz", ".bz2", ".xz", ".zst", ".lz", ".z"};
     for (std::string_view c : compressed)
-        if (sameIgnoringCase(name.substr(dot), c) && dot >= 5 && sameIgnoringCase(name.substr(dot - 4, 4), ".tar"))
+        if (sameIgnoringCase(name.substr(dot), c) && dot >= 5 &&
+            sameIgnoringCase(name.substr(dot - 4, 4), ".tar"))
             return dot - 4;
     return dot;
 }
@@ -52,7 +53,8 @@ std::string safeFileName(std::string_view name) {
     if (out.empty() || out == "." || out == "..") return "download";
     if (out.size() <= maxNameBytes) return out;
     std::size_t ext = extensionStart(out);
-    std::string_view extension = ext == std::string::npos ? std::string_view() : std::string_view(out).substr(ext);
+    std::string_view extension =
+        ext == std::string::npos ? std::string_view() : std::string_view(out).substr(ext);
     if (extension.size() > maxNameBytes / 2) extension = {};
     std::string_view stem = std::string_view(out).substr(0, out.size() - extension.size());
     return std::string(cutUtf8(stem, maxNameBytes - extension.size())) + std::string(extension);

@@ -136,8 +136,7 @@ bool sealInPlace(std::string& plain, const DeviceKey& key, std::string& sealed) 
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, ivSize, nullptr) != 1 ||
         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), bytes(plain), &len, bytes(plain),
-                          static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), bytes(plain), &len, bytes(plain), static_cast<int>(plain.size())) != 1 ||
         EVP_EncryptFinal_ex(ctx.get(), none, &len) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, tag) != 1) {
         return false;
@@ -172,10 +171,8 @@ std::optional<std::string> open(std::string_view sealedText, const DeviceKey& ke
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, ivSize, nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), bytes(plain), &len, iv + ivSize,
-                          static_cast<int>(cipherSize)) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize,
-                            iv + ivSize + cipherSize) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), bytes(plain), &len, iv + ivSize, static_cast<int>(cipherSize)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, iv + ivSize + cipherSize) != 1 ||
         EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + len, &len) != 1) {
         return std::nullopt;
     }

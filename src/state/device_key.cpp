@@ -32,9 +32,7 @@ struct Answer {
     }
 };
 
-DeviceKeyAccess fail(DeviceKeyAccess::Kind kind, std::string detail) {
-    return {kind, {}, std::move(detail)};
-}
+DeviceKeyAccess fail(DeviceKeyAccess::Kind kind, std::string detail) { return {kind, {}, std::move(detail)}; }
 
 }  // namespace
 
@@ -46,18 +44,18 @@ DeviceKeyAccess getDeviceKey(CredentialStorage& credentials, std::stop_token sto
     if (!lookup) return fail(Kind::Stopped, {});
 
     switch (lookup->kind) {
-    case CredentialLookup::Kind::Unavailable:
-        return fail(Kind::Unavailable, lookup->reason);
-    case CredentialLookup::Kind::Found: {
-        auto key = parseDeviceKey(lookup->value);
-        wipeText(lookup->value);
-        if (!key) return fail(Kind::Invalid, "the stored device key is not 64 hexadecimal digits");
-        DeviceKeyAccess ready{Kind::Ready, *key, {}};
-        wipeKey(*key);
-        return ready;
-    }
-    case CredentialLookup::Kind::Absent:
-        break;
+        case CredentialLookup::Kind::Unavailable:
+            return fail(Kind::Unavailable, lookup->reason);
+        case CredentialLookup::Kind::Found: {
+            auto key = parseDeviceKey(lookup->value);
+            wipeText(lookup->value);
+            if (!key) return fail(Kind::Invalid, "the stored device key is not 64 hexadecimal digits");
+            DeviceKeyAccess ready{Kind::Ready, *key, {}};
+            wipeKey(*key);
+            return ready;
+        }
+        case CredentialLookup::Kind::Absent:
+            break;
     }
 
     auto key = makeDeviceKey();

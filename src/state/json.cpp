@@ -47,9 +47,7 @@ std::optional<int> optInteger(const Json& j, const char* key) {
     return static_cast<int>(clamped);
 }
 
-int integerOr(const Json& j, const char* key, int fallback) {
-    return optInteger(j, key).value_or(fallback);
-}
+int integerOr(const Json& j, const char* key, int fallback) { return optInteger(j, key).value_or(fallback); }
 
 std::int64_t millisOr(const Json& j, const char* key, std::int64_t fallback) {
     auto d = optNumber(j, key);
@@ -91,8 +89,7 @@ void takeText(const Json& stored, const char* key, std::string& target) {
 }
 
 StageRole stageRoleFromJson(const Json& j) {
-    return {text(j, "key"), text(j, "label"), text(j, "status"), optText(j, "owner"),
-            optText(j, "note")};
+    return {text(j, "key"), text(j, "label"), text(j, "status"), optText(j, "owner"), optText(j, "note")};
 }
 
 Episode episodeFromJson(const Json& j) {
@@ -112,8 +109,8 @@ Project projectFromJson(const Json& j) {
 }
 
 SubtitleEvent subtitleEventFromJson(const Json& j) {
-    return {text(j, "id"), numberOr(j, "start", 0), numberOr(j, "end", 0), text(j, "text"),
-            optText(j, "style"), optInteger(j, "layer")};
+    return {text(j, "id"),   numberOr(j, "start", 0), numberOr(j, "end", 0),
+            text(j, "text"), optText(j, "style"),     optInteger(j, "layer")};
 }
 
 SubStyle subStyleFromJson(const Json& j) {
@@ -216,12 +213,9 @@ MuxTrack muxTrackFromJson(const Json& j) {
 }
 
 MuxJob muxJobFromJson(const Json& j) {
-    return {text(j, "id"),
-            text(j, "name"),
-            text(j, "output"),
-            readList<MuxTrack>(j, "tracks", muxTrackFromJson),
-            optText(j, "chapters"),
-            optText(j, "title"),
+    return {text(j, "id"),          text(j, "name"),
+            text(j, "output"),      readList<MuxTrack>(j, "tracks", muxTrackFromJson),
+            optText(j, "chapters"), optText(j, "title"),
             optText(j, "teamId")};
 }
 
@@ -236,9 +230,7 @@ Json toJson(const SubtitleDoc& doc) { return Json::parse(jsonText(doc)); }
 
 Json toJson(const AppState& state) { return Json::parse(jsonText(state)); }
 
-std::string stateText(const Json& json) {
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string stateText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 AppState appStateFromJson(const Json& stored, AppState base) {
     if (!stored.is_object()) return base;
@@ -255,8 +247,10 @@ AppState appStateFromJson(const Json& stored, AppState base) {
     takeList(stored, "qc", base.qc, qcItemFromJson);
     takeText(stored, "activeView", base.activeView);
     if (const Json* team = field(stored, "activeTeamId")) {
-        if (team->is_null()) base.activeTeamId.reset();
-        else if (team->is_string()) base.activeTeamId = team->get<std::string>();
+        if (team->is_null())
+            base.activeTeamId.reset();
+        else if (team->is_string())
+            base.activeTeamId = team->get<std::string>();
     }
     takeText(stored, "editorLayout", base.editorLayout);
     return base;

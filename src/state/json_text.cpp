@@ -64,19 +64,33 @@ public:
 private:
     void escape(unsigned char c) {
         switch (c) {
-        case '"': out.append("\\\""); return;
-        case '\\': out.append("\\\\"); return;
-        case '\n': out.append("\\n"); return;
-        case '\r': out.append("\\r"); return;
-        case '\t': out.append("\\t"); return;
-        case '\b': out.append("\\b"); return;
-        case '\f': out.append("\\f"); return;
-        default: {
-            static constexpr char hex[] = "0123456789abcdef";
-            out.append("\\u00");
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
+            case '"':
+                out.append("\\\"");
+                return;
+            case '\\':
+                out.append("\\\\");
+                return;
+            case '\n':
+                out.append("\\n");
+                return;
+            case '\r':
+                out.append("\\r");
+                return;
+            case '\t':
+                out.append("\\t");
+                return;
+            case '\b':
+                out.append("\\b");
+                return;
+            case '\f':
+                out.append("\\f");
+                return;
+            default: {
+                static constexpr char hex[] = "0123456789abcdef";
+                out.append("\\u00");
+                out.push_back(hex[c >> 4]);
+                out.push_back(hex[c & 15]);
+            }
         }
     }
 
@@ -86,7 +100,8 @@ private:
         unsigned char c = at(i);
         std::size_t n;
         unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) n = 2;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 2;
         else if (c >= 0xE0 && c <= 0xEF) {
             n = 3;
             if (c == 0xE0) lo = 0xA0;
@@ -174,13 +189,19 @@ void put(Writer& w, const std::vector<T>& items) {
 
 template <class T>
 void put(Writer& w, const Shared<T>& value) {
-    if (value) put(w, *value);
-    else put(w, T{});
+    if (value)
+        put(w, *value);
+    else
+        put(w, T{});
 }
 
 void put(Writer& w, const StageRole& r) {
-    Object(w).field("key", r.key).field("label", r.label).field("status", r.status)
-        .field("owner", r.owner).field("note", r.note);
+    Object(w)
+        .field("key", r.key)
+        .field("label", r.label)
+        .field("status", r.status)
+        .field("owner", r.owner)
+        .field("note", r.note);
 }
 
 void put(Writer& w, const Episode& e) {
@@ -188,78 +209,151 @@ void put(Writer& w, const Episode& e) {
 }
 
 void put(Writer& w, const Project& p) {
-    Object(w).field("id", p.id).field("name", p.name).field("type", p.type)
-        .field("source", p.source).field("resolution", p.resolution)
-        .field("episodes", p.episodes).field("createdAt", p.createdAt).field("teamId", p.teamId);
+    Object(w)
+        .field("id", p.id)
+        .field("name", p.name)
+        .field("type", p.type)
+        .field("source", p.source)
+        .field("resolution", p.resolution)
+        .field("episodes", p.episodes)
+        .field("createdAt", p.createdAt)
+        .field("teamId", p.teamId);
 }
 
 void put(Writer& w, const SubtitleEvent& e) {
-    Object(w).field("id", e.id).field("start", e.start).field("end", e.end).field("text", e.text)
-        .field("style", e.style).field("layer", e.layer);
+    Object(w)
+        .field("id", e.id)
+        .field("start", e.start)
+        .field("end", e.end)
+        .field("text", e.text)
+        .field("style", e.style)
+        .field("layer", e.layer);
 }
 
 void put(Writer& w, const SubStyle& s) {
-    Object(w).field("name", s.name).field("fontname", s.fontname).field("fontsize", s.fontsize)
-        .field("primaryColour", s.primaryColour).field("bold", s.bold).field("italic", s.italic)
+    Object(w)
+        .field("name", s.name)
+        .field("fontname", s.fontname)
+        .field("fontsize", s.fontsize)
+        .field("primaryColour", s.primaryColour)
+        .field("bold", s.bold)
+        .field("italic", s.italic)
         .field("alignment", s.alignment);
 }
 
 void put(Writer& w, const PreviewStyle& s) {
-    Object(w).field("fontKey", s.fontKey).field("fontSize", s.fontSize).field("bold", s.bold)
-        .field("italic", s.italic).field("underline", s.underline).field("strike", s.strike)
-        .field("color", s.color).field("bg", s.bg).field("bgAlpha", s.bgAlpha)
-        .field("outline", s.outline).field("pos", s.pos);
+    Object(w)
+        .field("fontKey", s.fontKey)
+        .field("fontSize", s.fontSize)
+        .field("bold", s.bold)
+        .field("italic", s.italic)
+        .field("underline", s.underline)
+        .field("strike", s.strike)
+        .field("color", s.color)
+        .field("bg", s.bg)
+        .field("bgAlpha", s.bgAlpha)
+        .field("outline", s.outline)
+        .field("pos", s.pos);
 }
 
 void put(Writer& w, const SubtitleDoc& d) {
-    Object(w).field("name", d.name).field("format", d.format).field("events", d.events)
-        .field("styles", d.styles).field("teamId", d.teamId).field("previewStyle", d.previewStyle);
+    Object(w)
+        .field("name", d.name)
+        .field("format", d.format)
+        .field("events", d.events)
+        .field("styles", d.styles)
+        .field("teamId", d.teamId)
+        .field("previewStyle", d.previewStyle);
 }
 
 void put(Writer& w, const Segment& s) {
-    Object(w).field("id", s.id).field("index", s.index).field("source", s.source)
-        .field("target", s.target).field("status", s.status).field("owner", s.owner)
+    Object(w)
+        .field("id", s.id)
+        .field("index", s.index)
+        .field("source", s.source)
+        .field("target", s.target)
+        .field("status", s.status)
+        .field("owner", s.owner)
         .field("teamId", s.teamId);
 }
 
 void put(Writer& w, const GlossaryEntry& g) {
-    Object(w).field("id", g.id).field("src", g.src).field("dst", g.dst).field("note", g.note)
+    Object(w)
+        .field("id", g.id)
+        .field("src", g.src)
+        .field("dst", g.dst)
+        .field("note", g.note)
         .field("teamId", g.teamId);
 }
 
 void put(Writer& w, const EncodePreset& p) {
-    Object(w).field("id", p.id).field("name", p.name).field("container", p.container)
-        .field("videoCodec", p.videoCodec).field("crf", p.crf).field("preset", p.preset)
-        .field("resolution", p.resolution).field("pixFmt", p.pixFmt).field("twoPass", p.twoPass)
-        .field("audioCodec", p.audioCodec).field("audioBitrate", p.audioBitrate)
-        .field("subtitleMode", p.subtitleMode).field("fastStart", p.fastStart)
-        .field("tune", p.tune).field("targetBitrate", p.targetBitrate).field("maxrate", p.maxrate)
-        .field("bufsize", p.bufsize).field("teamId", p.teamId);
+    Object(w)
+        .field("id", p.id)
+        .field("name", p.name)
+        .field("container", p.container)
+        .field("videoCodec", p.videoCodec)
+        .field("crf", p.crf)
+        .field("preset", p.preset)
+        .field("resolution", p.resolution)
+        .field("pixFmt", p.pixFmt)
+        .field("twoPass", p.twoPass)
+        .field("audioCodec", p.audioCodec)
+        .field("audioBitrate", p.audioBitrate)
+        .field("subtitleMode", p.subtitleMode)
+        .field("fastStart", p.fastStart)
+        .field("tune", p.tune)
+        .field("targetBitrate", p.targetBitrate)
+        .field("maxrate", p.maxrate)
+        .field("bufsize", p.bufsize)
+        .field("teamId", p.teamId);
 }
 
 void put(Writer& w, const SourceJob& j) {
-    Object(w).field("id", j.id).field("title", j.title).field("discType", j.discType)
-        .field("tool", j.tool).field("sourcePath", j.sourcePath).field("outDir", j.outDir)
-        .field("titleId", j.titleId).field("audioTracks", j.audioTracks)
-        .field("subtitleTracks", j.subtitleTracks).field("chapters", j.chapters)
-        .field("note", j.note).field("done", j.done).field("createdAt", j.createdAt)
+    Object(w)
+        .field("id", j.id)
+        .field("title", j.title)
+        .field("discType", j.discType)
+        .field("tool", j.tool)
+        .field("sourcePath", j.sourcePath)
+        .field("outDir", j.outDir)
+        .field("titleId", j.titleId)
+        .field("audioTracks", j.audioTracks)
+        .field("subtitleTracks", j.subtitleTracks)
+        .field("chapters", j.chapters)
+        .field("note", j.note)
+        .field("done", j.done)
+        .field("createdAt", j.createdAt)
         .field("teamId", j.teamId);
 }
 
 void put(Writer& w, const MuxTrack& t) {
-    Object(w).field("id", t.id).field("kind", t.kind).field("path", t.path).field("lang", t.lang)
+    Object(w)
+        .field("id", t.id)
+        .field("kind", t.kind)
+        .field("path", t.path)
+        .field("lang", t.lang)
         .field("name", t.name);
 }
 
 void put(Writer& w, const MuxJob& j) {
-    Object(w).field("id", j.id).field("name", j.name).field("output", j.output)
-        .field("tracks", j.tracks).field("chapters", j.chapters).field("title", j.title)
+    Object(w)
+        .field("id", j.id)
+        .field("name", j.name)
+        .field("output", j.output)
+        .field("tracks", j.tracks)
+        .field("chapters", j.chapters)
+        .field("title", j.title)
         .field("teamId", j.teamId);
 }
 
 void put(Writer& w, const QcItem& q) {
-    Object(w).field("id", q.id).field("category", q.category).field("label", q.label)
-        .field("status", q.status).field("note", q.note).field("teamId", q.teamId);
+    Object(w)
+        .field("id", q.id)
+        .field("category", q.category)
+        .field("label", q.label)
+        .field("status", q.status)
+        .field("note", q.note)
+        .field("teamId", q.teamId);
 }
 
 struct NullableText {
@@ -267,16 +361,26 @@ struct NullableText {
 };
 
 void put(Writer& w, const NullableText& t) {
-    if (t.value) w.text(*t.value);
-    else w.out.append("null");
+    if (t.value)
+        w.text(*t.value);
+    else
+        w.out.append("null");
 }
 
 void put(Writer& w, const AppState& s) {
-    Object(w).field("projects", s.projects).field("activeProjectId", s.activeProjectId)
-        .field("subtitle", s.subtitle).field("glossary", s.glossary).field("segments", s.segments)
-        .field("presets", s.presets).field("sourceJobs", s.sourceJobs).field("muxJobs", s.muxJobs)
-        .field("qc", s.qc).field("activeView", s.activeView)
-        .field("activeTeamId", NullableText{s.activeTeamId}).field("editorLayout", s.editorLayout);
+    Object(w)
+        .field("projects", s.projects)
+        .field("activeProjectId", s.activeProjectId)
+        .field("subtitle", s.subtitle)
+        .field("glossary", s.glossary)
+        .field("segments", s.segments)
+        .field("presets", s.presets)
+        .field("sourceJobs", s.sourceJobs)
+        .field("muxJobs", s.muxJobs)
+        .field("qc", s.qc)
+        .field("activeView", s.activeView)
+        .field("activeTeamId", NullableText{s.activeTeamId})
+        .field("editorLayout", s.editorLayout);
 }
 
 std::size_t sizeGuess(const SubtitleDoc* doc) { return doc ? 4096 + doc->events.size() * 320 : 4096; }

@@ -21,7 +21,14 @@ const SecretSchema* schema() {
         "org.qelvo.Tools.Credential",
         SECRET_SCHEMA_NONE,
         {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &s;
 }
 
@@ -61,8 +68,8 @@ CredentialLookup runLookup(const std::string& name, GCancellable* cancellable) {
     g_hash_table_insert(attributes, const_cast<char*>("name"), const_cast<char*>(name.c_str()));
     GList* items = secret_service_search_sync(
         service, schema(), attributes,
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
-        cancellable, &error);
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), cancellable,
+        &error);
     g_hash_table_unref(attributes);
     g_object_unref(service);
     if (error) {
@@ -89,9 +96,9 @@ CredentialLookup runLookup(const std::string& name, GCancellable* cancellable) {
 CredentialLookup runStore(const Job& job) {
     GError* error = nullptr;
     std::string label = "QELVO Tools: " + job.name;
-    gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                             job.secret.c_str(), job.cancellable, &error, "name",
-                                             job.name.c_str(), nullptr);
+    gboolean ok =
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), job.secret.c_str(),
+                                   job.cancellable, &error, "name", job.name.c_str(), nullptr);
     if (!ok) return unavailable(errorText(error, "not stored"));
     return {CredentialLookup::Kind::Found, {}, {}};
 }
@@ -154,9 +161,8 @@ struct SecretServiceCredentialStorage::Core {
 
     void answer(Job& job, CredentialLookup result) {
         if (job.kind == Job::Kind::Lookup) {
-            dispatcher.post([done = std::move(job.lookupDone), r = std::move(result)]() mutable {
-                done(std::move(r));
-            });
+            dispatcher.post(
+                [done = std::move(job.lookupDone), r = std::move(result)]() mutable { done(std::move(r)); });
         } else {
             CredentialWrite write{result.kind != CredentialLookup::Kind::Unavailable, result.reason};
             dispatcher.post([done = std::move(job.writeDone), write]() { done(write); });
@@ -174,9 +180,9 @@ struct SecretServiceCredentialStorage::Core {
                 queue.pop_front();
                 if (job->finished) continue;  // timed out while waiting its turn
             }
-            CredentialLookup result = job->kind == Job::Kind::Lookup ? runLookup(job->name, job->cancellable)
+            CredentialLookup result = job->kind == Job::Kind::Lookup  ? runLookup(job->name, job->cancellable)
                                       : job->kind == Job::Kind::Store ? runStore(*job)
-                                                                       : runRemove(*job);
+                                                                      : runRemove(*job);
             finish(job, std::move(result));
         }
         std::lock_guard lock(mutex);
@@ -191,8 +197,10 @@ struct SecretServiceCredentialStorage::Core {
             std::vector<std::shared_ptr<Job>> late;
             auto next = SteadyClock::time_point::max();
             for (const auto& job : open) {
-                if (job->deadline <= now) late.push_back(job);
-                else next = std::min(next, job->deadline);
+                if (job->deadline <= now)
+                    late.push_back(job);
+                else
+                    next = std::min(next, job->deadline);
             }
             if (!late.empty()) {
                 lock.unlock();
@@ -203,8 +211,10 @@ struct SecretServiceCredentialStorage::Core {
                 lock.lock();
                 continue;
             }
-            if (next == SteadyClock::time_point::max()) watchdogWake.wait(lock);
-            else watchdogWake.wait_until(lock, next);
+            if (next == SteadyClock::time_point::max())
+                watchdogWake.wait(lock);
+            else
+                watchdogWake.wait_until(lock, next);
         }
     }
 

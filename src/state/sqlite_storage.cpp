@@ -43,8 +43,8 @@ SqliteKeyValueStorage::SqliteKeyValueStorage(const std::filesystem::path& file) 
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace, ec);
     }
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db_);
         db_ = nullptr;
         return;
@@ -82,9 +82,10 @@ std::optional<std::string> SqliteKeyValueStorage::read(const std::string& key) {
 }
 
 bool SqliteKeyValueStorage::write(const std::string& key, const std::string& value) {
-    return run("INSERT INTO kv (key, value) VALUES (?1, ?2) "
-               "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-               key, &value);
+    return run(
+        "INSERT INTO kv (key, value) VALUES (?1, ?2) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+        key, &value);
 }
 
 bool SqliteKeyValueStorage::remove(const std::string& key) {

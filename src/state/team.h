@@ -15,8 +15,7 @@ inline bool inTeam(const std::string& teamId, const std::optional<std::string>& 
     return activeTeamId && !activeTeamId->empty() && teamId == *activeTeamId;
 }
 
-inline bool inTeam(const std::optional<std::string>& teamId,
-                   const std::optional<std::string>& activeTeamId) {
+inline bool inTeam(const std::optional<std::string>& teamId, const std::optional<std::string>& activeTeamId) {
     return teamId && inTeam(*teamId, activeTeamId);
 }
 

@@ -12,14 +12,16 @@ bool isAlpha(char c) { return isLower(c) || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void checkTag(std::string_view tag) {
-    bool ok = !tag.empty() && isLower(tag[0]) &&
-              std::all_of(tag.begin(), tag.end(), [](char c) { return isAlpha(c) || isDigit(c) || c == '-'; });
+    bool ok = !tag.empty() && isLower(tag[0]) && std::all_of(tag.begin(), tag.end(), [](char c) {
+        return isAlpha(c) || isDigit(c) || c == '-';
+    });
     if (!ok || tag == "script") throw std::invalid_argument("element tag not allowed: " + std::string(tag));
 }
 
 std::string lowered(std::string_view s) {
     std::string out(s);
-    for (char& c : out) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
@@ -40,8 +42,10 @@ void checkAttrName(std::string_view name) {
 
 // A link or source whose scheme runs code is replaced by a harmless one.
 std::string safeUrlValue(std::string_view name, std::string value) {
-    static constexpr std::string_view urlAttrs[] = {"href", "src", "action", "formaction", "xlink:href", "poster"};
-    if (std::find(std::begin(urlAttrs), std::end(urlAttrs), lowered(name)) == std::end(urlAttrs)) return value;
+    static constexpr std::string_view urlAttrs[] = {"href",       "src",        "action",
+                                                    "formaction", "xlink:href", "poster"};
+    if (std::find(std::begin(urlAttrs), std::end(urlAttrs), lowered(name)) == std::end(urlAttrs))
+        return value;
     std::string compact;
     for (char c : value)
         if (static_cast<unsigned char>(c) > 0x20) compact += c;
@@ -107,7 +111,8 @@ Element& Element::flag(std::string_view name, bool present) {
 Element& Element::cls(std::string_view name) {
     if (name.empty()) return *this;
     const std::string* current = node_->attr("class");
-    setAttr(*node_, "class", current && !current->empty() ? *current + " " + std::string(name) : std::string(name));
+    setAttr(*node_, "class",
+            current && !current->empty() ? *current + " " + std::string(name) : std::string(name));
     return *this;
 }
 
@@ -144,7 +149,8 @@ Element& Element::on(std::string type, Handler handler) {
 }
 
 Element& Element::preventKeys(const std::vector<std::string>& keys) {
-    setAttr(*node_, "data-pk", nlohmann::json(keys).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    setAttr(*node_, "data-pk",
+            nlohmann::json(keys).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     return *this;
 }
 

@@ -26,15 +26,15 @@ using NodePtr = std::shared_ptr<const Node>;
 using Handler = std::function<void(const Event&)>;
 
 struct Node {
-    std::string tag;   // empty for a text node
-    std::string text;  // text nodes only
-    std::string key;   // identity among siblings; empty = by position
+    std::string tag;                                         // empty for a text node
+    std::string text;                                        // text nodes only
+    std::string key;                                         // identity among siblings; empty = by position
     std::vector<std::pair<std::string, std::string>> attrs;  // sorted by name
     std::vector<NodePtr> children;
-    std::vector<std::pair<std::string, Handler>> handlers;   // event type -> closure
-    std::optional<std::string> value;  // controlled value of a field
-    std::string ref;                   // name C++ uses to call this element
-    std::optional<std::string> widgetData;  // JSON handed to the page-side widget
+    std::vector<std::pair<std::string, Handler>> handlers;  // event type -> closure
+    std::optional<std::string> value;                       // controlled value of a field
+    std::string ref;                                        // name C++ uses to call this element
+    std::optional<std::string> widgetData;                  // JSON handed to the page-side widget
 
     bool isText() const { return tag.empty(); }
     const Handler* handler(std::string_view type) const;

@@ -14,7 +14,8 @@ bool sameType(const Node& a, const Node& b) { return a.isText() == b.isText() &&
 
 // Effective keys of a child list: the explicit key, or for unkeyed children
 // their tag and position among unkeyed siblings of that tag.
-std::vector<std::string_view> siblingKeys(const std::vector<const Node*>& nodes, std::deque<std::string>& storage) {
+std::vector<std::string_view> siblingKeys(const std::vector<const Node*>& nodes,
+                                          std::deque<std::string>& storage) {
     std::vector<std::string_view> keys;
     keys.reserve(nodes.size());
     std::unordered_map<std::string_view, int> ordinals;
@@ -57,7 +58,8 @@ std::vector<bool> longestIncreasing(const std::vector<long>& seq) {
 
 bool holdsRef(const Node& node, const std::string& name) {
     if (node.ref == name) return true;
-    return std::any_of(node.children.begin(), node.children.end(), [&](const NodePtr& c) { return holdsRef(*c, name); });
+    return std::any_of(node.children.begin(), node.children.end(),
+                       [&](const NodePtr& c) { return holdsRef(*c, name); });
 }
 
 void checkUniqueKeys(const std::vector<NodePtr>& children) {
@@ -99,7 +101,8 @@ void MountedTree::reveal(MountedNode& m, std::vector<PatchOp>& ops) {
     m.children.reserve(m.node->children.size());
     for (const auto& c : m.node->children) {
         m.children.push_back(mount(c));
-        ops.push_back({.kind = PatchOp::Kind::Insert, .id = m.children.back()->id, .parent = m.id, .node = c});
+        ops.push_back(
+            {.kind = PatchOp::Kind::Insert, .id = m.children.back()->id, .parent = m.id, .node = c});
     }
 }
 
@@ -115,7 +118,8 @@ ElementId MountedTree::revealRef(const std::string& name, std::vector<PatchOp>& 
     }
 }
 
-void MountedTree::update(const NodePtr& next, std::vector<PatchOp>& ops, std::vector<ElementId>& changedValues) {
+void MountedTree::update(const NodePtr& next, std::vector<PatchOp>& ops,
+                         std::vector<ElementId>& changedValues) {
     Context cx{ops, changedValues};
     if (root_ && sameType(*root_->node, *next)) {
         diff(*root_, next, cx);
@@ -157,7 +161,8 @@ void MountedTree::unmount(const MountedNode& m) {
 void MountedTree::insert(MountedNode& parent, std::unique_ptr<MountedNode>& slot, const NodePtr& node,
                          ElementId before, Context& cx) {
     slot = mount(node);
-    cx.ops.push_back({.kind = PatchOp::Kind::Insert, .id = slot->id, .parent = parent.id, .before = before, .node = node});
+    cx.ops.push_back(
+        {.kind = PatchOp::Kind::Insert, .id = slot->id, .parent = parent.id, .before = before, .node = node});
 }
 
 void MountedTree::diff(MountedNode& m, const NodePtr& next, Context& cx) {
@@ -176,11 +181,13 @@ void MountedTree::diff(MountedNode& m, const NodePtr& next, Context& cx) {
             cx.ops.push_back({.kind = PatchOp::Kind::RemoveAttr, .id = m.id, .name = ia->first});
             ++ia;
         } else if (ia == a.attrs.end() || ib->first < ia->first) {
-            cx.ops.push_back({.kind = PatchOp::Kind::SetAttr, .id = m.id, .name = ib->first, .value = ib->second});
+            cx.ops.push_back(
+                {.kind = PatchOp::Kind::SetAttr, .id = m.id, .name = ib->first, .value = ib->second});
             ++ib;
         } else {
             if (ia->second != ib->second)
-                cx.ops.push_back({.kind = PatchOp::Kind::SetAttr, .id = m.id, .name = ib->first, .value = ib->second});
+                cx.ops.push_back(
+                    {.kind = PatchOp::Kind::SetAttr, .id = m.id, .name = ib->first, .value = ib->second});
             ++ia;
             ++ib;
         }
@@ -189,7 +196,8 @@ void MountedTree::diff(MountedNode& m, const NodePtr& next, Context& cx) {
     if (a.widgetData != b.widgetData && b.widgetData)
         cx.ops.push_back({.kind = PatchOp::Kind::SetWidget, .id = m.id, .value = *b.widgetData});
     if (a.ref != b.ref) {
-        if (auto it = refs_.find(a.ref); !a.ref.empty() && it != refs_.end() && it->second == m.id) refs_.erase(it);
+        if (auto it = refs_.find(a.ref); !a.ref.empty() && it != refs_.end() && it->second == m.id)
+            refs_.erase(it);
         if (!b.ref.empty()) refs_[b.ref] = m.id;
     }
     m.node = next;
@@ -201,8 +209,9 @@ void MountedTree::diff(MountedNode& m, const NodePtr& next, Context& cx) {
 
 void MountedTree::diffChildren(MountedNode& m, const std::vector<NodePtr>& next, Context& cx) {
     auto keyed = [](const auto& n) { return !n->key.empty(); };
-    bool anyKey = std::any_of(next.begin(), next.end(), keyed) ||
-                  std::any_of(m.children.begin(), m.children.end(), [&](const auto& c) { return keyed(c->node); });
+    bool anyKey =
+        std::any_of(next.begin(), next.end(), keyed) ||
+        std::any_of(m.children.begin(), m.children.end(), [&](const auto& c) { return keyed(c->node); });
     if (anyKey)
         diffKeyed(m, next, cx);
     else
@@ -298,7 +307,8 @@ void MountedTree::diffKeyed(MountedNode& m, const std::vector<NodePtr>& next, Co
         if (source[j - start] < 0)
             insert(m, result[j], next[j], before, cx);
         else if (!stays[j - start])
-            cx.ops.push_back({.kind = PatchOp::Kind::Move, .id = result[j]->id, .parent = m.id, .before = before});
+            cx.ops.push_back(
+                {.kind = PatchOp::Kind::Move, .id = result[j]->id, .parent = m.id, .before = before});
     }
     old = std::move(result);
 }

@@ -11,7 +11,8 @@ namespace qelvo::ui {
 
 struct PatchOp {
     enum class Kind {
-        Insert,      // new subtree `node` under `parent` before `before` (0: at the end); ids from `id` in pre-order
+        Insert,      // new subtree `node` under `parent` before `before` (0: at the end); ids from `id` in
+                     // pre-order
         Move,        // existing element `id` under `parent` before `before`
         Remove,      // element `id` and everything inside it
         SetAttr,     // attribute `name` of `id` becomes `value`

@@ -57,8 +57,14 @@ void appendNode(std::string& out, const Node& node) {
 }
 
 void appendOp(std::string& out, const PatchOp& op) {
-    auto num = [&](ElementId id) { out += ','; out += std::to_string(id); };
-    auto str = [&](std::string_view s) { out += ','; appendJsonString(out, s); };
+    auto num = [&](ElementId id) {
+        out += ',';
+        out += std::to_string(id);
+    };
+    auto str = [&](std::string_view s) {
+        out += ',';
+        appendJsonString(out, s);
+    };
     switch (op.kind) {
         case PatchOp::Kind::Insert:
             out += "[\"i\"";
@@ -74,12 +80,36 @@ void appendOp(std::string& out, const PatchOp& op) {
             num(op.parent);
             num(op.before);
             break;
-        case PatchOp::Kind::Remove: out += "[\"r\""; num(op.id); break;
-        case PatchOp::Kind::SetAttr: out += "[\"a\""; num(op.id); str(op.name); str(op.value); break;
-        case PatchOp::Kind::RemoveAttr: out += "[\"d\""; num(op.id); str(op.name); break;
-        case PatchOp::Kind::SetText: out += "[\"t\""; num(op.id); str(op.value); break;
-        case PatchOp::Kind::SetWidget: out += "[\"w\""; num(op.id); out += ','; out += op.value; break;
-        case PatchOp::Kind::Reveal: out += "[\"e\""; num(op.id); break;
+        case PatchOp::Kind::Remove:
+            out += "[\"r\"";
+            num(op.id);
+            break;
+        case PatchOp::Kind::SetAttr:
+            out += "[\"a\"";
+            num(op.id);
+            str(op.name);
+            str(op.value);
+            break;
+        case PatchOp::Kind::RemoveAttr:
+            out += "[\"d\"";
+            num(op.id);
+            str(op.name);
+            break;
+        case PatchOp::Kind::SetText:
+            out += "[\"t\"";
+            num(op.id);
+            str(op.value);
+            break;
+        case PatchOp::Kind::SetWidget:
+            out += "[\"w\"";
+            num(op.id);
+            out += ',';
+            out += op.value;
+            break;
+        case PatchOp::Kind::Reveal:
+            out += "[\"e\"";
+            num(op.id);
+            break;
     }
     out += ']';
 }

@@ -5,7 +5,10 @@
 namespace qelvo::ui {
 
 Runtime::Runtime(platform::Dispatcher& dispatcher, Transport& transport, Render render)
-    : dispatcher_(dispatcher), transport_(transport), render_(std::move(render)), alive_(std::make_shared<bool>(true)) {}
+    : dispatcher_(dispatcher),
+      transport_(transport),
+      render_(std::move(render)),
+      alive_(std::make_shared<bool>(true)) {}
 
 Runtime::~Runtime() { *alive_ = false; }
 
@@ -104,7 +107,8 @@ void Runtime::flush() {
         batch.values.push_back({id, *m->node->value, seq == lastSeq_.end() ? 0 : seq->second});
     }
     for (auto& c : calls_)
-        if (ElementId id = tree_.revealRef(c.ref, batch.ops)) batch.calls.push_back({id, std::move(c.method), std::move(c.args)});
+        if (ElementId id = tree_.revealRef(c.ref, batch.ops))
+            batch.calls.push_back({id, std::move(c.method), std::move(c.args)});
     calls_.clear();
     std::erase_if(lastSeq_, [&](const auto& entry) { return !tree_.find(entry.first); });
     reset_ = false;

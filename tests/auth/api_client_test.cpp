@@ -56,8 +56,10 @@ TEST(ApiClient, SendsJsonHeadersTheTokenAndTheBodyAsTheTableSays) {
     ASSERT_TRUE(session.ok) << session.error.message;
     EXPECT_EQ(session.data["user"]["id"], "u1");
     EXPECT_TRUE(call(ui, api, {Method::Post, "/logout", "tok-1", std::nullopt}).ok);
-    EXPECT_TRUE(call(ui, api, {Method::Patch, "/teams/" + pathSegment("a/b"), std::nullopt,
-                               nlohmann::json{{"name", "新名"}}}).ok);
+    EXPECT_TRUE(
+        call(ui, api,
+             {Method::Patch, "/teams/" + pathSegment("a/b"), std::nullopt, nlohmann::json{{"name", "新名"}}})
+            .ok);
 
     auto seen = stub.seen();
     ASSERT_EQ(seen.size(), 3u);
@@ -127,13 +129,20 @@ TEST(ServerUrl, OnlyHttpsLeavesThisMachine) {
         std::string url;
         bool accepted;
     } cases[] = {
-        {"https://qelvo.example.org/api", true},  {"HTTPS://qelvo.example.org/api", true},
-        {"http://127.0.0.1:8787/api", true},       {"http://127.5.6.7/api", true},
-        {"http://localhost:9/api", true},          {"http://LOCALHOST/api", true},
-        {"http://[::1]:8787/api", true},           {"http://qelvo.example.org/api", false},
-        {"http://128.0.0.1/api", false},           {"http://[::2]/api", false},
-        {"http://127.0.0.1.example.org/api", false}, {"http://localhost.example.org/api", false},
-        {"ftp://127.0.0.1/api", false},            {"qelvo.example.org/api", false},
+        {"https://qelvo.example.org/api", true},
+        {"HTTPS://qelvo.example.org/api", true},
+        {"http://127.0.0.1:8787/api", true},
+        {"http://127.5.6.7/api", true},
+        {"http://localhost:9/api", true},
+        {"http://LOCALHOST/api", true},
+        {"http://[::1]:8787/api", true},
+        {"http://qelvo.example.org/api", false},
+        {"http://128.0.0.1/api", false},
+        {"http://[::2]/api", false},
+        {"http://127.0.0.1.example.org/api", false},
+        {"http://localhost.example.org/api", false},
+        {"ftp://127.0.0.1/api", false},
+        {"qelvo.example.org/api", false},
         {"", false},
     };
     for (const auto& c : cases) {

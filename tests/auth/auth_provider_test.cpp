@@ -16,14 +16,16 @@ using namespace std::chrono_literals;
 const char* const ok = R"({"ok":true,"data":null,"msg":""})";
 
 std::string signInReply(const std::string& token, const std::string& userId, bool isAdmin = false) {
-    return json{{"ok", true},
-                {"data", {{"token", token}, {"user", {{"id", userId}, {"username", userId}, {"isAdmin", isAdmin}}}}},
-                {"msg", ""}}
+    return json{
+        {"ok", true},
+        {"data", {{"token", token}, {"user", {{"id", userId}, {"username", userId}, {"isAdmin", isAdmin}}}}},
+        {"msg", ""}}
         .dump();
 }
 
 std::string sessionReply(const std::string& userId) {
-    return json{{"ok", true}, {"data", {{"user", {{"id", userId}, {"username", userId}}}}}, {"msg", ""}}.dump();
+    return json{{"ok", true}, {"data", {{"user", {{"id", userId}, {"username", userId}}}}}, {"msg", ""}}
+        .dump();
 }
 
 const Team* findTeam(const AuthProvider& auth, const std::string& name) {
@@ -59,7 +61,8 @@ TEST(AuthGuest, AStoredGuestFlagStartsGuestModeWithoutARequestEvenWithAToken) {
     EXPECT_TRUE(auth.isGuest());
     EXPECT_EQ(auth.current(), guestUser());
     EXPECT_EQ(auth.users(), (std::vector<User>{guestUser(), localAdminUser()}));
-    EXPECT_EQ(auth.teams(), (std::vector<Team>{{"t_qelvo", "Tarnel字幕组", "admin", {"admin"}, 1700000000000}}));
+    EXPECT_EQ(auth.teams(),
+              (std::vector<Team>{{"t_qelvo", "Tarnel字幕组", "admin", {"admin"}, 1700000000000}}));
     pumpFor(ui, 100ms);
     EXPECT_TRUE(stub.seen().empty());
 
@@ -135,8 +138,9 @@ TEST(AuthSession, LogoutClearsAtOnceEvenWhenTheServerNeverAnswers) {
     StubServer stub;
     stub.reply("POST", "/login", 200, signInReply("tok-2", "u1"));
     stub.reply("GET", "/session", 200, sessionReply("u1"));
-    stub.reply("GET", "/teams", 200,
-               R"({"ok":true,"data":[{"id":"t1","name":"一","members":[{"id":"u1","role":"owner"}]}],"msg":""})");
+    stub.reply(
+        "GET", "/teams", 200,
+        R"({"ok":true,"data":[{"id":"t1","name":"一","members":[{"id":"u1","role":"owner"}]}],"msg":""})");
     stub.hold("/logout");
     ProviderFixture f(ui, stub.baseUrl());
     auto& auth = f.start();
@@ -248,7 +252,8 @@ TEST(AuthAdmin, RequestBodiesOfAddMemberAndUpdateUser) {
     auto bodiesOf = [&](const std::string& path) {
         std::vector<json> bodies;
         for (const auto& request : stub.seen())
-            if (request.path == "/api" + path && !request.body.empty()) bodies.push_back(json::parse(request.body));
+            if (request.path == "/api" + path && !request.body.empty())
+                bodies.push_back(json::parse(request.body));
         return bodies;
     };
     EXPECT_TRUE(f.await([&](auto done) { auth.addMember("t1", "u2", done); }).ok);
@@ -256,7 +261,8 @@ TEST(AuthAdmin, RequestBodiesOfAddMemberAndUpdateUser) {
     auto blank = f.await([&](auto done) { auth.addMember("t1", " \t　", done); });
     EXPECT_FALSE(blank.ok);
     EXPECT_EQ(blank.msg, "请填写用户名");
-    EXPECT_EQ(bodiesOf("/teams/t1/members"), (std::vector<json>{{{"username", "bo"}}, {{"username", "xiaolin"}}}));
+    EXPECT_EQ(bodiesOf("/teams/t1/members"),
+              (std::vector<json>{{{"username", "bo"}}, {{"username", "xiaolin"}}}));
 
     auto saved = f.await([&](auto done) {
         auth.updateUser("u2", {.displayName = "新", .isAdmin = false, .password = ""}, done);
@@ -320,7 +326,8 @@ TEST(AuthServer, TeamsMembersOwnersAndRightsRoundTrip) {
     ProviderFixture catSide(ui, server.baseUrl());
     auto& admin = adminSide.start();
     auto& cat = catSide.start();
-    ASSERT_TRUE(adminSide.await([&](auto done) { admin.login("admin", TestServer::adminPassword, done); }).ok);
+    ASSERT_TRUE(
+        adminSide.await([&](auto done) { admin.login("admin", TestServer::adminPassword, done); }).ok);
 
     auto created = adminSide.await([&](auto done) { admin.createTeam("  字幕组B ", done); });
     ASSERT_TRUE(created.ok) << created.msg;
@@ -372,7 +379,8 @@ TEST(AuthServer, TeamsMembersOwnersAndRightsRoundTrip) {
     // A right granted by the administrator; an empty password is left out.
     std::map<std::string, bool> perms = findUser(admin, catId)->perms;
     perms["subtitle"] = true;
-    auto granted = adminSide.await([&](auto done) { admin.updateUser(catId, {.perms = perms, .password = ""}, done); });
+    auto granted =
+        adminSide.await([&](auto done) { admin.updateUser(catId, {.perms = perms, .password = ""}, done); });
     ASSERT_TRUE(granted.ok) << granted.msg;
     EXPECT_TRUE(findUser(admin, catId)->perms.at("subtitle"));
     refreshed = false;

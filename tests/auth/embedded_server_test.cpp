@@ -21,7 +21,8 @@ TEST(EmbeddedServer, StartsOnLoopbackAndHandsOverTheFirstPasswordOnce) {
     {
         auto choice = chooseServer({"qelvo"});
         ASSERT_TRUE(choice.embedded);
-        EXPECT_TRUE(std::regex_match(choice.baseUrl, std::regex(R"(http://127\.0\.0\.1:\d+/api)"))) << choice.baseUrl;
+        EXPECT_TRUE(std::regex_match(choice.baseUrl, std::regex(R"(http://127\.0\.0\.1:\d+/api)")))
+            << choice.baseUrl;
         password = choice.initialAdminPassword;
         ASSERT_GE(password.size(), 16u);
 

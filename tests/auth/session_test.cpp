@@ -1,7 +1,7 @@
+#include "auth/session.h"
 #include "auth/active_team.h"
 #include "auth/directory.h"
 #include "auth/records_json.h"
-#include "auth/session.h"
 #include "state/store.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +16,7 @@ User member(std::string id, std::vector<std::string> teamIds, std::map<std::stri
     return {id, id, id, isAdmin, std::move(perms), std::move(teamIds), std::move(roles)};
 }
 
-Team team(std::string id) {
-    return {id, "组 " + id, "owner", {}, 0};
-}
+Team team(std::string id) { return {id, "组 " + id, "owner", {}, 0}; }
 
 Session signedIn(User user, std::vector<std::string> teamIds = {"a", "b", "c"}) {
     Session session;
@@ -45,7 +43,8 @@ TEST(Permissions, ModuleRightsComeFromAdminOrTrueGrantsOnly) {
 }
 
 TEST(Permissions, TeamManagementFollowsAdminOrOwnerAndAdminRoles) {
-    const auto user = signedIn(member("u", {"a", "b", "c"}, {{"a", "owner"}, {"b", "admin"}, {"c", "member"}}));
+    const auto user =
+        signedIn(member("u", {"a", "b", "c"}, {{"a", "owner"}, {"b", "admin"}, {"c", "member"}}));
     EXPECT_TRUE(canManageTeam(user, "a"));
     EXPECT_TRUE(canManageTeam(user, "b"));
     EXPECT_FALSE(canManageTeam(user, "c"));
@@ -135,7 +134,8 @@ TEST(Directory, BuiltFromTeamMembersThenAccounts) {
     auto users = directoryFromTeams(teams);
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users[0], (User{"u1", "ann", "安", false, {}, {"t1"}, {{"t1", "owner"}}}));
-    EXPECT_EQ(users[1], (User{"u2", "bo", "波", false, {}, {"t1", "t2"}, {{"t1", "member"}, {"t2", "admin"}}}));
+    EXPECT_EQ(users[1],
+              (User{"u2", "bo", "波", false, {}, {"t1", "t2"}, {{"t1", "member"}, {"t2", "admin"}}}));
 
     auto held = teamsFromJson(teams);
     ASSERT_EQ(held.size(), 2u);
@@ -160,7 +160,8 @@ TEST(RecordsJson, ReadingIsTolerant) {
               (User{"42", "", "", false, {{"qc", false}, {"mux", true}}, {"a", "7"}, {{"a", "owner"}}}));
     EXPECT_EQ(teamFromJson(json::parse(R"({"id": "t", "memberIds": "x", "createdAt": 1.7e12})")),
               (Team{"t", "", "", {}, 1700000000000}));
-    EXPECT_EQ(groupFromJson(json::parse(R"({"id": "g", "name": "组", "members": 3})")), (GroupSummary{"g", "组", 3}));
+    EXPECT_EQ(groupFromJson(json::parse(R"({"id": "g", "name": "组", "members": 3})")),
+              (GroupSummary{"g", "组", 3}));
 
     User merged{"u", "ann", "安", true, {{"qc", true}}, {"a"}, {{"a", "owner"}}};
     mergeUserJson(merged, json::parse(R"({"displayName": "新", "isAdmin": false})"));
@@ -170,7 +171,8 @@ TEST(RecordsJson, ReadingIsTolerant) {
 TEST(Modules, KeysLabelsAndViews) {
     std::vector<std::string> keys;
     for (const auto& module : modules) keys.push_back(std::string(module.key));
-    EXPECT_EQ(keys, (std::vector<std::string>{"project", "source", "translate", "subtitle", "encode", "qc", "mux"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"project", "source", "translate", "subtitle", "encode", "qc",
+                                              "mux"}));
     EXPECT_EQ(moduleLabel("project"), "项目 / 流水线");
     EXPECT_EQ(moduleLabel("mux"), "封装发布");
     EXPECT_EQ(moduleForView("dashboard"), "project");

@@ -50,9 +50,7 @@ StubServer::~StubServer() {
     impl_->thread.join();
 }
 
-std::string StubServer::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(impl_->port) + "/api";
-}
+std::string StubServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/api"; }
 
 void StubServer::reply(const std::string& method, const std::string& path, int status, std::string body) {
     std::lock_guard lock(impl_->mutex);

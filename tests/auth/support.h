@@ -3,12 +3,12 @@
 // run on worker threads, a real server on 127.0.0.1, a stub server for
 // answers a real server never gives, and real storages kept apart per test.
 
+#include "../common/support.h"
 #include "auth/api_client.h"
 #include "auth/auth_provider.h"
-#include "../common/support.h"
 #include "platform/virtual_time_dispatcher.h"
+#include "records/ids.h"
 #include "server.h"
-#include "state/ids.h"
 #include "state/secret_service_storage.h"
 #include "state/sqlite_storage.h"
 
@@ -48,16 +48,16 @@ inline int closedPort() {
 }
 
 // The outcome of a credential lookup, waited for on the test's UI thread.
-inline state::CredentialLookup lookupNow(platform::VirtualTimeDispatcher& ui, state::CredentialStorage& storage,
-                                         const std::string& name) {
+inline state::CredentialLookup lookupNow(platform::VirtualTimeDispatcher& ui,
+                                         state::CredentialStorage& storage, const std::string& name) {
     std::optional<state::CredentialLookup> found;
     storage.lookup(name, [&](state::CredentialLookup result) { found = std::move(result); });
     pumpUntil(ui, [&] { return found.has_value(); });
     return found.value_or(state::CredentialLookup{});
 }
 
-inline void storeNow(platform::VirtualTimeDispatcher& ui, state::CredentialStorage& storage, const std::string& name,
-                     const std::string& secret) {
+inline void storeNow(platform::VirtualTimeDispatcher& ui, state::CredentialStorage& storage,
+                     const std::string& name, const std::string& secret) {
     bool done = false;
     storage.store(name, secret, [&](state::CredentialWrite) { done = true; });
     pumpUntil(ui, [&] { return done; });
@@ -128,8 +128,11 @@ struct ProviderFixture {
 
     ProviderFixture(platform::VirtualTimeDispatcher& dispatcher, const std::string& baseUrl,
                     const std::string& prefix = state::newId("qelvo.test") + ".")
-        : ui(dispatcher), keyring(dispatcher), credentials(keyring, prefix),
-          storage(dir.path / "storage.sqlite3"), api(dispatcher, baseUrl) {}
+        : ui(dispatcher),
+          keyring(dispatcher),
+          credentials(keyring, prefix),
+          storage(dir.path / "storage.sqlite3"),
+          api(dispatcher, baseUrl) {}
 
     // Starts the holder and waits for its start-up restore to end.
     AuthProvider& start() {

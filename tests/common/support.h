@@ -4,8 +4,8 @@
 // folders, and keyring names kept apart per test.
 
 #include "platform/virtual_time_dispatcher.h"
+#include "records/ids.h"
 #include "state/credential_storage.h"
-#include "state/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ bool pumpUntil(platform::VirtualTimeDispatcher& ui, Done done,
 
 inline void pumpFor(platform::VirtualTimeDispatcher& ui, std::chrono::milliseconds time) {
     auto deadline = std::chrono::steady_clock::now() + time;
-    pumpUntil(ui, [&] { return std::chrono::steady_clock::now() >= deadline; }, time * 2);
+    pumpUntil(
+        ui, [&] { return std::chrono::steady_clock::now() >= deadline; }, time * 2);
 }
 
 struct TempDir {
@@ -48,9 +49,9 @@ struct TempDir {
 
 inline bool haveSecretService() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
 
-#define QELVO_NEED_SECRET_SERVICE()                                                       \
-    do {                                                                                  \
-        if (!::qelvo::testing::haveSecretService())                                       \
+#define QELVO_NEED_SECRET_SERVICE()                                                         \
+    do {                                                                                    \
+        if (!::qelvo::testing::haveSecretService())                                         \
             GTEST_SKIP() << "needs the Secret Service: run under scripts/with-services.sh"; \
     } while (0)
 

@@ -1,5 +1,5 @@
-#include "platform/virtual_time_dispatcher.h"
 #include "ui/kit/copy_text.h"
+#include "platform/virtual_time_dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ TEST(CopyText, ConfirmsOrReportsTheFailureOnlyWhenTheClipboardAnswers) {
     const Case cases[] = {
         {true, std::nullopt, std::nullopt, ToastKind::Ok, "已复制", std::nullopt},
         {true, "已复制 ffmpeg 命令", "粘贴到终端运行", ToastKind::Ok, "已复制 ffmpeg 命令", "粘贴到终端运行"},
-        {false, "已复制 ffmpeg 命令", std::nullopt, ToastKind::Err, "复制失败", "浏览器拦了剪贴板权限，手动选中内容再复制"},
+        {false, "已复制 ffmpeg 命令", std::nullopt, ToastKind::Err, "复制失败",
+         "浏览器拦了剪贴板权限，手动选中内容再复制"},
     };
     for (const auto& c : cases) {
         platform::VirtualTimeDispatcher dispatcher;

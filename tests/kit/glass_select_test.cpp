@@ -1,5 +1,5 @@
-#include "tree.h"
 #include "ui/kit/glass_select.h"
+#include "tree.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@ namespace {
 
 const std::vector<SelectOption> presets = {{"x264", "x264 · 高画质"}, {"x265", "x265 · 体积优先"}};
 
-std::string shownLabel(const NodePtr& root) { return kittest::textOf(kittest::byClass(root, "gselect-value").at(0)); }
+std::string shownLabel(const NodePtr& root) {
+    return kittest::textOf(kittest::byClass(root, "gselect-value").at(0));
+}
 
 void choose(const NodePtr& root, nlohmann::json detail) {
     Event e;
@@ -38,13 +40,15 @@ TEST(GlassSelect, TriggerShowsTheCurrentLabelOrThePlaceholder) {
     for (const auto& c : cases) {
         NodePtr root = GlassSelect{.value = c.value, .options = presets, .placeholder = c.placeholder};
         EXPECT_EQ(shownLabel(root), c.shown) << c.value;
-        EXPECT_EQ(kittest::hasClass(*kittest::byClass(root, "gselect-value").at(0), "placeholder"), c.isPlaceholder);
+        EXPECT_EQ(kittest::hasClass(*kittest::byClass(root, "gselect-value").at(0), "placeholder"),
+                  c.isPlaceholder);
         EXPECT_EQ(kittest::textOf(kittest::byClass(root, "gselect-caret").at(0)), "▾");
     }
 }
 
 TEST(GlassSelect, HandsThePageItsOptionsAndAnnouncesAListBox) {
-    NodePtr root = GlassSelect{.value = "x264", .options = presets, .title = "编码预设", .className = "cell-select"};
+    NodePtr root =
+        GlassSelect{.value = "x264", .options = presets, .title = "编码预设", .className = "cell-select"};
     EXPECT_TRUE(kittest::hasClass(*root, "gselect"));
     EXPECT_TRUE(kittest::hasClass(*root, "cell-select"));
     EXPECT_EQ(*root->attr("title"), "编码预设");
@@ -76,7 +80,8 @@ TEST(GlassSelect, OnlyAnOfferedValueInAnEnabledControlReachesTheCaller) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> changes;
-        NodePtr root = GlassSelect{.value = "x264", .options = presets,
+        NodePtr root = GlassSelect{.value = "x264",
+                                   .options = presets,
                                    .onChange = [&](const std::string& v) { changes.push_back(v); },
                                    .disabled = c.disabled};
         choose(root, c.detail);

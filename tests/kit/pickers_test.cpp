@@ -55,7 +55,8 @@ TEST(Pickers, TheFirstChosenPathOrNothing) {
         FakeDialogs dialogs;
         dialogs.answer = c.chosen;
         std::optional<std::optional<std::string>> got;
-        pickFile(dialogs, "选择 ffmpeg", "/usr/bin", [&](std::optional<std::string> p) { got = std::move(p); });
+        pickFile(dialogs, "选择 ffmpeg", "/usr/bin",
+                 [&](std::optional<std::string> p) { got = std::move(p); });
         ASSERT_TRUE(got);
         EXPECT_EQ(*got, c.expected);
         EXPECT_EQ(dialogs.requests.at(0).choose, platform::OpenDialog::Choose::File);

@@ -1,5 +1,5 @@
-#include "tree.h"
 #include "ui/kit/title_bar.h"
+#include "tree.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,10 @@ struct FakeWindow : platform::Window {
     platform::Subscription onResize(std::function<void()> l) override {
         listener = std::move(l);
         ++subscribed;
-        return platform::Subscription([this] { listener = nullptr; --subscribed; });
+        return platform::Subscription([this] {
+            listener = nullptr;
+            --subscribed;
+        });
     }
     void resized(std::optional<bool> now) {
         maximized = now;
@@ -85,11 +88,12 @@ TEST(TitleBar, ButtonsAndDragRegionCallTheWindow) {
     fire(button(root, "关闭"), "click");
     fire(root, "window-drag");
     fire(root, "window-toggle");
-    EXPECT_EQ(window.calls,
-              (std::vector<std::string>{"minimize", "toggleMaximize", "close", "startDrag", "toggleMaximize"}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"minimize", "toggleMaximize", "close", "startDrag",
+                                                      "toggleMaximize"}));
     EXPECT_TRUE(kittest::hasClass(*button(root, "关闭"), "close"));
     // The bar and its brand are the drag region, the buttons are not.
-    auto regions = kittest::findAll(root, [](const Node& n) { return n.attr("data-drag-region") != nullptr; });
+    auto regions =
+        kittest::findAll(root, [](const Node& n) { return n.attr("data-drag-region") != nullptr; });
     ASSERT_EQ(regions.size(), 2u);
     EXPECT_TRUE(kittest::hasClass(*regions[0], "titlebar"));
     EXPECT_TRUE(kittest::hasClass(*regions[1], "titlebar-brand"));

@@ -1,6 +1,6 @@
+#include "ui/kit/toasts.h"
 #include "platform/virtual_time_dispatcher.h"
 #include "tree.h"
-#include "ui/kit/toasts.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,8 @@ inline bool hasClass(const Node& n, std::string_view cls) {
     return padded.find(" " + std::string(cls) + " ") != std::string::npos;
 }
 
-inline void collect(const NodePtr& n, const std::function<bool(const Node&)>& pred, std::vector<NodePtr>& out) {
+inline void collect(const NodePtr& n, const std::function<bool(const Node&)>& pred,
+                    std::vector<NodePtr>& out) {
     if (pred(*n)) out.push_back(n);
     for (const auto& c : n->children) collect(c, pred, out);
 }

@@ -25,10 +25,11 @@ TEST(GlibDispatcher, PostFromWorkerRunsOnMainLoopInOrder) {
     bool done = false;
     auto mainThread = std::this_thread::get_id();
     std::thread worker([&] {
-        for (char c : std::string("abcde")) d.post([&, c] {
-            EXPECT_EQ(std::this_thread::get_id(), mainThread);
-            log += c;
-        });
+        for (char c : std::string("abcde"))
+            d.post([&, c] {
+                EXPECT_EQ(std::this_thread::get_id(), mainThread);
+                log += c;
+            });
         d.post([&] { done = true; });
     });
     worker.join();
@@ -41,7 +42,10 @@ TEST(GlibDispatcher, TimersFireAfterDelayAndCancelStopsThem) {
     std::string log;
     bool done = false;
     auto cancelled = d.startTimer(5ms, [&] { log += "x"; });
-    d.startTimer(20ms, [&] { log += "b"; done = true; });
+    d.startTimer(20ms, [&] {
+        log += "b";
+        done = true;
+    });
     d.startTimer(1ms, [&] { log += "a"; });
     d.cancel(cancelled);
     d.cancel(999);
@@ -56,6 +60,7 @@ TEST(GlibDispatcher, PendingTimersDoNotOutliveTheDispatcher) {
         d.startTimer(1ms, [&] { fired = true; });
     }
     g_usleep(5000);
-    while (g_main_context_iteration(nullptr, FALSE)) {}
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
     EXPECT_FALSE(fired);
 }

@@ -10,8 +10,7 @@ using nlohmann::json;
 
 using AccountRules = ServedBackendTest;
 
-TEST_P(AccountRules, TheLastAdministratorKeepsTheFlagAndTheAccount)
-{
+TEST_P(AccountRules, TheLastAdministratorKeepsTheFlagAndTheAccount) {
     const auto last = server->call("PATCH", "/users/admin", json{{"isAdmin", false}}, admin);
     EXPECT_EQ(last.status, 409);
     EXPECT_EQ(last.msg(), "至少保留一名管理员");
@@ -29,8 +28,7 @@ TEST_P(AccountRules, TheLastAdministratorKeepsTheFlagAndTheAccount)
     EXPECT_EQ(server->call("GET", "/users", {}, admin).status, 403);
 }
 
-TEST_P(AccountRules, ConcurrentDemotionsAcrossInstancesLeaveOneAdministrator)
-{
+TEST_P(AccountRules, ConcurrentDemotionsAcrossInstancesLeaveOneAdministrator) {
     ServerProcess second(*db);
     const auto [otherToken, otherId] = server->registerMember("second", "t_qelvo");
     std::string holder = admin;  // the token of whoever is administrator now
@@ -53,29 +51,36 @@ TEST_P(AccountRules, ConcurrentDemotionsAcrossInstancesLeaveOneAdministrator)
     }
 }
 
-TEST_P(AccountRules, UsersChangeTheirOwnNameAndPasswordOnly)
-{
+TEST_P(AccountRules, UsersChangeTheirOwnNameAndPasswordOnly) {
     const auto [token, id] = server->registerMember("lin", "t_qelvo");
     const auto renamed = server->call("PATCH", "/users/" + id, json{{"displayName", " 翻译-小林 "}}, token);
     ASSERT_TRUE(renamed.ok());
     EXPECT_EQ(renamed.data()["displayName"], "翻译-小林");
     EXPECT_EQ(renamed.data()["teamRoles"]["t_qelvo"], "member");
-    EXPECT_EQ(server->call("PATCH", "/users/" + id, json{{"displayName", ""}}, token).data()["displayName"], "lin");
-    EXPECT_EQ(server->call("PATCH", "/users/" + id, json{{"displayName", std::string(25, 'x')}}, token).status, 400);
+    EXPECT_EQ(server->call("PATCH", "/users/" + id, json{{"displayName", ""}}, token).data()["displayName"],
+              "lin");
+    EXPECT_EQ(
+        server->call("PATCH", "/users/" + id, json{{"displayName", std::string(25, 'x')}}, token).status,
+        400);
     EXPECT_EQ(server->call("PATCH", "/users/" + id, json{{"password", "12345"}}, token).status, 400);
     EXPECT_EQ(server->call("PATCH", "/users/" + id, json{{"isAdmin", true}}, token).status, 403);
     EXPECT_EQ(server->call("PATCH", "/users/admin", json{{"displayName", "x"}}, token).status, 403);
     EXPECT_EQ(server->call("PATCH", "/users/u_missing", json{{"displayName", "x"}}, admin).status, 404);
 }
 
-TEST_P(AccountRules, ModuleRightsAreGrantedOneAtATime)
-{
+TEST_P(AccountRules, ModuleRightsAreGrantedOneAtATime) {
     const auto [token, id] = server->registerMember("lin", "t_qelvo");
     ASSERT_TRUE(server->call("PATCH", "/users/" + id, json{{"perms", {{"qc", true}}}}, admin).ok());
-    const auto both = server->call("PATCH", "/users/" + id, json{{"perms", {{"encode", true}, {"mux", false}}}}, admin);
+    const auto both =
+        server->call("PATCH", "/users/" + id, json{{"perms", {{"encode", true}, {"mux", false}}}}, admin);
     ASSERT_TRUE(both.ok());
-    EXPECT_EQ(both.data()["perms"], (json{{"project", false}, {"source", false}, {"translate", false},
-                                          {"subtitle", false}, {"encode", true}, {"qc", true}, {"mux", false}}));
+    EXPECT_EQ(both.data()["perms"], (json{{"project", false},
+                                          {"source", false},
+                                          {"translate", false},
+                                          {"subtitle", false},
+                                          {"encode", true},
+                                          {"qc", true},
+                                          {"mux", false}}));
     EXPECT_TRUE(server->call("PATCH", "/users/" + id, json{{"perms", {{"qc", false}}}}, admin).ok());
     EXPECT_FALSE(server->call("GET", "/session", {}, token).data()["user"]["perms"]["qc"].get<bool>());
 
@@ -85,8 +90,7 @@ TEST_P(AccountRules, ModuleRightsAreGrantedOneAtATime)
 
     bool listed = false;
     for (const auto& user : server->call("GET", "/users", {}, admin).data())
-        if (user["id"] == id)
-            listed = user["perms"]["encode"] == true && user["teamIds"] == json{"t_qelvo"};
+        if (user["id"] == id) listed = user["perms"]["encode"] == true && user["teamIds"] == json{"t_qelvo"};
     EXPECT_TRUE(listed);
 }
 

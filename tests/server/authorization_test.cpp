@@ -10,13 +10,12 @@ namespace {
 using nlohmann::json;
 
 enum Who { Anonymous, Member, TeamAdmin, Owner, SysAdmin };
-constexpr std::array<const char*, 5> whoNames = {"anonymous", "member", "team admin", "team owner", "system admin"};
+constexpr std::array<const char*, 5> whoNames = {"anonymous", "member", "team admin", "team owner",
+                                                 "system admin"};
 
 struct Request {
     Request(std::string method, std::string path, std::optional<json> body = {})
-        : method(std::move(method)), path(std::move(path)), body(std::move(body))
-    {
-    }
+        : method(std::move(method)), path(std::move(path)), body(std::move(body)) {}
     std::string method;
     std::string path;
     std::optional<json> body;
@@ -26,13 +25,12 @@ struct Request {
 // Team "甲组" with its owner, a team admin and a plain member without rights;
 // "spare" belongs only to the built-in team.
 struct World {
-    explicit World(Backend backend)
-        : db(backend), server(db, {"--login-limit-address", "100000"})
-    {
+    explicit World(Backend backend) : db(backend), server(db, {"--login-limit-address", "100000"}) {
         tokens[SysAdmin] = server.login("admin", adminPassword);
         ids[SysAdmin] = "admin";
         std::tie(tokens[Owner], ids[Owner]) = server.registerManager("owner1", "甲组");
-        teamId = server.call("GET", "/session", {}, tokens[Owner]).data()["user"]["teamIds"][0].get<std::string>();
+        teamId =
+            server.call("GET", "/session", {}, tokens[Owner]).data()["user"]["teamIds"][0].get<std::string>();
         std::tie(tokens[TeamAdmin], ids[TeamAdmin]) = server.registerMember("tadmin", teamId);
         std::tie(tokens[Member], ids[Member]) = server.registerMember("plain", teamId);
         spareId = server.registerMember("spare", "t_qelvo").second;
@@ -40,15 +38,15 @@ struct World {
         makeTeamAdmin(teamId);
     }
 
-    void makeTeamAdmin(const std::string& team)
-    {
-        EXPECT_TRUE(server.call("PATCH", "/teams/" + team, json{{"ownerId", ids[TeamAdmin]}}, tokens[Owner]).ok());
-        EXPECT_TRUE(server.call("PATCH", "/teams/" + team, json{{"ownerId", ids[Owner]}}, tokens[TeamAdmin]).ok());
+    void makeTeamAdmin(const std::string& team) {
+        EXPECT_TRUE(
+            server.call("PATCH", "/teams/" + team, json{{"ownerId", ids[TeamAdmin]}}, tokens[Owner]).ok());
+        EXPECT_TRUE(
+            server.call("PATCH", "/teams/" + team, json{{"ownerId", ids[Owner]}}, tokens[TeamAdmin]).ok());
     }
 
     // A new team owned by owner1, with the team admin and the member in it.
-    std::string freshTeam()
-    {
+    std::string freshTeam() {
         const auto created = server.call("POST", "/teams", json{{"name", unique("临时组")}}, tokens[Owner]);
         const std::string team = created.data()["id"].get<std::string>();
         for (const char* name : {"tadmin", "plain"})
@@ -75,31 +73,51 @@ struct Row {
     std::array<int, 5> expected;  // anonymous, member, team admin, owner, system admin
 };
 
-const std::vector<Row>& rows()
-{
+const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
-        {"GET /session", [](World&, Who) { return Request{"GET", "/session"}; }, {401, 200, 200, 200, 200}},
+        {"GET /session",
+         [](World&, Who) {
+             return Request{"GET", "/session"};
+         },
+         {401, 200, 200, 200, 200}},
         {"POST /logout",
          [](World& w, Who who) {
              Request r{"POST", "/logout"};
              if (who != Anonymous)
-                 r.token = w.server.login(w.names[who], who == SysAdmin ? adminPassword : "secret-" + w.names[who]);
+                 r.token =
+                     w.server.login(w.names[who], who == SysAdmin ? adminPassword : "secret-" + w.names[who]);
              return r;
          },
          {401, 200, 200, 200, 200}},
-        {"GET /groups", [](World&, Who) { return Request{"GET", "/groups"}; }, {200, 200, 200, 200, 200}},
-        {"GET /teams", [](World&, Who) { return Request{"GET", "/teams"}; }, {401, 200, 200, 200, 200}},
+        {"GET /groups",
+         [](World&, Who) {
+             return Request{"GET", "/groups"};
+         },
+         {200, 200, 200, 200, 200}},
+        {"GET /teams",
+         [](World&, Who) {
+             return Request{"GET", "/teams"};
+         },
+         {401, 200, 200, 200, 200}},
         {"POST /teams",
-         [](World& w, Who) { return Request{"POST", "/teams", json{{"name", w.unique("新组")}}}; },
+         [](World& w, Who) {
+             return Request{"POST", "/teams", json{{"name", w.unique("新组")}}};
+         },
          {401, 403, 200, 200, 200}},
         {"PATCH /teams/{id} name",
-         [](World& w, Who) { return Request{"PATCH", "/teams/" + w.teamId, json{{"name", w.unique("甲组")}}}; },
+         [](World& w, Who) {
+             return Request{"PATCH", "/teams/" + w.teamId, json{{"name", w.unique("甲组")}}};
+         },
          {401, 403, 200, 200, 200}},
         {"PATCH /teams/{id} ownerId",
-         [](World& w, Who) { return Request{"PATCH", "/teams/" + w.teamId, json{{"ownerId", w.ids[Owner]}}}; },
+         [](World& w, Who) {
+             return Request{"PATCH", "/teams/" + w.teamId, json{{"ownerId", w.ids[Owner]}}};
+         },
          {401, 403, 200, 200, 200}},
         {"DELETE /teams/{id}",
-         [](World& w, Who) { return Request{"DELETE", "/teams/" + w.freshTeam()}; },
+         [](World& w, Who) {
+             return Request{"DELETE", "/teams/" + w.freshTeam()};
+         },
          {401, 403, 403, 200, 200}},
         {"POST /teams/{id}/members",
          [](World& w, Who) {
@@ -109,11 +127,16 @@ const std::vector<Row>& rows()
          {401, 403, 200, 200, 200}},
         {"DELETE /teams/{id}/members/{userId}",
          [](World& w, Who) {
-             w.server.call("POST", "/teams/" + w.teamId + "/members", json{{"username", "spare"}}, w.tokens[SysAdmin]);
+             w.server.call("POST", "/teams/" + w.teamId + "/members", json{{"username", "spare"}},
+                           w.tokens[SysAdmin]);
              return Request{"DELETE", "/teams/" + w.teamId + "/members/" + w.spareId};
          },
          {401, 403, 200, 200, 200}},
-        {"GET /users", [](World&, Who) { return Request{"GET", "/users"}; }, {401, 403, 403, 403, 200}},
+        {"GET /users",
+         [](World&, Who) {
+             return Request{"GET", "/users"};
+         },
+         {401, 403, 403, 403, 200}},
         {"PATCH /users/{own id} displayName",
          [](World& w, Who who) {
              return Request{"PATCH", "/users/" + (who == Anonymous ? w.spareId : w.ids[who]),
@@ -127,14 +150,19 @@ const std::vector<Row>& rows()
          },
          {401, 403, 403, 403, 200}},
         {"PATCH /users/{other id} displayName",
-         [](World& w, Who) { return Request{"PATCH", "/users/" + w.spareId, json{{"displayName", "备用"}}}; },
+         [](World& w, Who) {
+             return Request{"PATCH", "/users/" + w.spareId, json{{"displayName", "备用"}}};
+         },
          {401, 403, 403, 403, 200}},
         {"PATCH /users/{other id} isAdmin",
-         [](World& w, Who) { return Request{"PATCH", "/users/" + w.spareId, json{{"isAdmin", false}}}; },
+         [](World& w, Who) {
+             return Request{"PATCH", "/users/" + w.spareId, json{{"isAdmin", false}}};
+         },
          {401, 403, 403, 403, 200}},
         {"DELETE /users/{id}",
          [](World& w, Who) {
-             return Request{"DELETE", "/users/" + w.server.registerMember(w.unique("gone"), "t_qelvo").second};
+             return Request{"DELETE",
+                            "/users/" + w.server.registerMember(w.unique("gone"), "t_qelvo").second};
          },
          {401, 403, 403, 403, 200}},
     };
@@ -143,17 +171,19 @@ const std::vector<Row>& rows()
 
 class AuthorizationMatrix : public BackendTest {};
 
-TEST_P(AuthorizationMatrix, EveryEndpointRefusesWhoMayNotCallIt)
-{
+TEST_P(AuthorizationMatrix, EveryEndpointRefusesWhoMayNotCallIt) {
     World world(GetParam());
     ASSERT_FALSE(HasFailure());
     for (const auto& row : rows()) {
         for (int who = Anonymous; who <= SysAdmin; ++who) {
             const Request request = row.make(world, static_cast<Who>(who));
-            const std::string token = request.token ? *request.token : who == Anonymous ? "" : world.tokens[who];
+            const std::string token = request.token      ? *request.token
+                                      : who == Anonymous ? ""
+                                                         : world.tokens[who];
             const Response response = world.server.call(request.method, request.path, request.body, token);
             const int expected = row.expected[static_cast<size_t>(who)];
-            SCOPED_TRACE(std::string(row.name) + " as " + whoNames[static_cast<size_t>(who)] + ": " + response.msg());
+            SCOPED_TRACE(std::string(row.name) + " as " + whoNames[static_cast<size_t>(who)] + ": " +
+                         response.msg());
             EXPECT_EQ(response.status, expected);
             EXPECT_EQ(response.ok(), expected == 200);
             if (expected != 200) {

@@ -13,8 +13,7 @@ namespace qelvo::server::testing {
 
 class BackendTest : public ::testing::TestWithParam<Backend> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (GetParam() == Backend::Postgres && !testPostgres())
             GTEST_SKIP() << "QELVO_TEST_POSTGRES is not set";
     }
@@ -24,13 +23,12 @@ protected:
 // administrator signed in.
 class ServedBackendTest : public BackendTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BackendTest::SetUp();
-        if (IsSkipped())
-            return;
+        if (IsSkipped()) return;
         db = std::make_unique<TestDatabase>(GetParam());
-        server = std::make_unique<ServerProcess>(*db, std::vector<std::string>{"--login-limit-address", "100000"});
+        server =
+            std::make_unique<ServerProcess>(*db, std::vector<std::string>{"--login-limit-address", "100000"});
         admin = server->login("admin", adminPassword);
     }
 
@@ -39,12 +37,11 @@ protected:
     std::string admin;
 };
 
-inline std::string backendName(const ::testing::TestParamInfo<Backend>& info)
-{
+inline std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
 }
 
-#define QELVO_ON_BOTH_BACKENDS(Suite)                                                                           \
+#define QELVO_ON_BOTH_BACKENDS(Suite) \
     INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName)
 
 }  // namespace qelvo::server::testing

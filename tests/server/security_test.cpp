@@ -11,8 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string readFile(const std::filesystem::path& path)
-{
+std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -21,8 +20,7 @@ std::string readFile(const std::filesystem::path& path)
 
 class Tokens : public BackendTest {};
 
-TEST_P(Tokens, ExpireAfterTheirLifetime)
-{
+TEST_P(Tokens, ExpireAfterTheirLifetime) {
     TestDatabase db(GetParam());
     ServerProcess server(db, {"--token-ttl", "1"});
     const std::string token = server.login("admin", adminPassword);
@@ -33,8 +31,7 @@ TEST_P(Tokens, ExpireAfterTheirLifetime)
     EXPECT_EQ(expired.msg(), "登录已失效，请重新登录");
 }
 
-TEST_P(Tokens, LogoutAndPasswordChangesRevokeThem)
-{
+TEST_P(Tokens, LogoutAndPasswordChangesRevokeThem) {
     TestDatabase db(GetParam());
     ServerProcess server(db);
     const std::string admin = server.login("admin", adminPassword);
@@ -51,7 +48,8 @@ TEST_P(Tokens, LogoutAndPasswordChangesRevokeThem)
     ASSERT_TRUE(server.call("PATCH", "/users/" + id, json{{"password", "new-secret"}}, second).ok());
     EXPECT_TRUE(server.call("GET", "/session", {}, second).ok());
     EXPECT_EQ(server.call("GET", "/session", {}, third).status, 401);
-    EXPECT_EQ(server.call("POST", "/login", json{{"username", "lin"}, {"password", "secret-lin"}}).status, 401);
+    EXPECT_EQ(server.call("POST", "/login", json{{"username", "lin"}, {"password", "secret-lin"}}).status,
+              401);
     const std::string fourth = server.login("lin", "new-secret");
 
     // A reset by an administrator ends them all.
@@ -66,15 +64,18 @@ TEST_P(Tokens, LogoutAndPasswordChangesRevokeThem)
 class HostileInput : public BackendTest {};
 
 // Every malformed request gets the envelope and a 4xx; the server stays up.
-TEST_P(HostileInput, MalformedRequestsAreRefusedWithTheEnvelope)
-{
+TEST_P(HostileInput, MalformedRequestsAreRefusedWithTheEnvelope) {
     TestDatabase db(GetParam());
     ServerProcess server(db, {"--login-limit-address", "100000"});
     const std::string admin = server.login("admin", adminPassword);
     auto reg = [](const std::string& username, const std::string& password, const std::string& identity,
                   const std::string& groupName) {
-        return json{{"username", username}, {"password", password}, {"displayName", ""}, {"identity", identity},
-                    {"groupId", identity == "member" ? "t_qelvo" : ""}, {"groupName", groupName}}
+        return json{{"username", username},
+                    {"password", password},
+                    {"displayName", ""},
+                    {"identity", identity},
+                    {"groupId", identity == "member" ? "t_qelvo" : ""},
+                    {"groupName", groupName}}
             .dump();
     };
     struct Case {
@@ -111,7 +112,9 @@ TEST_P(HostileInput, MalformedRequestsAreRefusedWithTheEnvelope)
         {"DELETE", "/teams/%FF%FE", "", true, 404},
         {"DELETE", "/users/a%00b", "", true, 404},
         {"PATCH", "/teams/t_qelvo", R"({"ownerId": "a\u0000b"})", true, 409},
-        {"POST", "/register", R"({"username": "okname", "password": "123456", "identity": "member", "groupId": "t\u0000"})", false, 404},
+        {"POST", "/register",
+         R"({"username": "okname", "password": "123456", "identity": "member", "groupId": "t\u0000"})", false,
+         404},
         {"POST", "/login", R"({"username": "ad\u0000min", "password": "123456"})", false, 401},
         {"POST", "/login", std::string(100 * 1024, ' '), false, 413},
     };
@@ -131,15 +134,14 @@ TEST_P(HostileInput, MalformedRequestsAreRefusedWithTheEnvelope)
 QELVO_ON_BOTH_BACKENDS(Tokens);
 QELVO_ON_BOTH_BACKENDS(HostileInput);
 
-TEST(ServerSecurity, RepeatedFailedLoginsAreThrottledPerAccountAndPerAddress)
-{
+TEST(ServerSecurity, RepeatedFailedLoginsAreThrottledPerAccountAndPerAddress) {
     TestDatabase db(Backend::Sqlite);
-    ServerProcess server(db, {"--login-limit-account", "3", "--login-limit-address", "5", "--login-window", "60"});
+    ServerProcess server(
+        db, {"--login-limit-account", "3", "--login-limit-address", "5", "--login-window", "60"});
     auto attempt = [&](const std::string& user, const std::string& password) {
         return server.call("POST", "/login", json{{"username", user}, {"password", password}});
     };
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(attempt("admin", "wrong").status, 401);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(attempt("admin", "wrong").status, 401);
     const auto locked = attempt("admin", adminPassword);  // right password, but too late
     EXPECT_EQ(locked.status, 429);
     EXPECT_NE(locked.msg().find("登录尝试过于频繁"), std::string::npos) << locked.msg();
@@ -149,8 +151,7 @@ TEST(ServerSecurity, RepeatedFailedLoginsAreThrottledPerAccountAndPerAddress)
     EXPECT_EQ(attempt("ghost3", "wrong").status, 429);  // five failures from this address
 }
 
-TEST(ServerSecurity, PasswordsAndTokensAreStoredAndLoggedOnlyAsHashes)
-{
+TEST(ServerSecurity, PasswordsAndTokensAreStoredAndLoggedOnlyAsHashes) {
     TestDatabase db(Backend::Sqlite);
     const auto dbPath = std::filesystem::path(db.serverArgs().at(1));
     std::string token, registered;
@@ -165,23 +166,23 @@ TEST(ServerSecurity, PasswordsAndTokensAreStoredAndLoggedOnlyAsHashes)
     }
     std::string stored;
     for (const char* suffix : {"", "-wal", "-shm"})
-        if (std::filesystem::exists(dbPath.string() + suffix))
-            stored += readFile(dbPath.string() + suffix);
+        if (std::filesystem::exists(dbPath.string() + suffix)) stored += readFile(dbPath.string() + suffix);
     ASSERT_FALSE(stored.empty());
     EXPECT_NE(stored.find("$argon2id$"), std::string::npos);
-    for (const std::string& secret : {adminPassword, std::string("secret-lin"), std::string("wrong-guess"), token, registered}) {
+    for (const std::string& secret :
+         {adminPassword, std::string("secret-lin"), std::string("wrong-guess"), token, registered}) {
         EXPECT_EQ(stored.find(secret), std::string::npos) << "stored in the clear";
         EXPECT_EQ(log.find(secret), std::string::npos) << "logged";
     }
 }
 
-TEST(ServerSecurity, ServesHttpsWithACertificate)
-{
+TEST(ServerSecurity, ServesHttpsWithACertificate) {
     const auto dir = std::filesystem::temp_directory_path() / ("qelvo-tls-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
-                                key + " -out " + cert + " >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key + " -out " +
+        cert + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     {
         TestDatabase db(Backend::Sqlite);
@@ -193,8 +194,7 @@ TEST(ServerSecurity, ServesHttpsWithACertificate)
     std::filesystem::remove_all(dir);
 }
 
-TEST(ServerCommandLine, VersionHelpAndRefusals)
-{
+TEST(ServerCommandLine, VersionHelpAndRefusals) {
     const auto version = runServerCommand({"--version"});
     EXPECT_EQ(version, (std::pair<int, std::string>{0, "qelvo-server 1.1.0\n"}));
     const auto help = runServerCommand({"--help"});
@@ -206,8 +206,7 @@ TEST(ServerCommandLine, VersionHelpAndRefusals)
 
     TestDatabase db(Backend::Sqlite);
     std::vector<std::string> args = {"--listen", "0.0.0.0:0"};
-    for (const auto& arg : db.serverArgs())
-        args.push_back(arg);
+    for (const auto& arg : db.serverArgs()) args.push_back(arg);
     const auto plain = runServerCommand(args);
     EXPECT_EQ(plain.first, 1);
     EXPECT_NE(plain.second.find("refusing plain HTTP"), std::string::npos) << plain.second;

@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 #include <pqxx/pqxx>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <random>
 #include <regex>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -24,8 +24,7 @@ namespace qelvo::server::testing {
 
 namespace {
 
-std::string uniqueSuffix()
-{
+std::string uniqueSuffix() {
     static std::mt19937_64 rng{std::random_device{}()};
     static std::mutex mutex;
     std::lock_guard lock(mutex);
@@ -33,18 +32,15 @@ std::string uniqueSuffix()
 }
 
 // Starts `args` with stdout and stderr on one pipe; returns {pid, read end}.
-std::pair<int, int> spawn(const std::vector<std::string>& args)
-{
+std::pair<int, int> spawn(const std::vector<std::string>& args) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -57,8 +53,7 @@ std::pair<int, int> spawn(const std::vector<std::string>& args)
     return {pid, fds[0]};
 }
 
-size_t collect(char* data, size_t size, size_t count, void* out)
-{
+size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
 }
@@ -70,16 +65,13 @@ struct CurlGlobal {
 
 }  // namespace
 
-std::optional<std::string> testPostgres()
-{
+std::optional<std::string> testPostgres() {
     const char* value = std::getenv("QELVO_TEST_POSTGRES");
-    if (!value || !*value)
-        return std::nullopt;
+    if (!value || !*value) return std::nullopt;
     return std::string(value);
 }
 
-TestDatabase::TestDatabase(Backend backend) : backend_(backend)
-{
+TestDatabase::TestDatabase(Backend backend) : backend_(backend) {
     if (backend == Backend::Sqlite) {
         dir_ = (std::filesystem::temp_directory_path() / ("qelvo-server-test-" + uniqueSuffix())).string();
         std::filesystem::create_directories(dir_);
@@ -91,11 +83,9 @@ TestDatabase::TestDatabase(Backend backend) : backend_(backend)
     tx.exec("CREATE SCHEMA " + schema_);
 }
 
-TestDatabase::~TestDatabase()
-{
+TestDatabase::~TestDatabase() {
     try {
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_);
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
         if (!schema_.empty()) {
             pqxx::connection conn(*testPostgres());
             pqxx::nontransaction tx(conn);
@@ -106,24 +96,19 @@ TestDatabase::~TestDatabase()
     }
 }
 
-std::vector<std::string> TestDatabase::serverArgs() const
-{
-    if (backend_ == Backend::Sqlite)
-        return {"--db", dir_ + "/server.db"};
+std::vector<std::string> TestDatabase::serverArgs() const {
+    if (backend_ == Backend::Sqlite) return {"--db", dir_ + "/server.db"};
     return {"--postgres", *testPostgres() + " options=-csearch_path=" + schema_};
 }
 
-ServerProcess::ServerProcess(const TestDatabase& db, std::vector<std::string> extraArgs)
-{
+ServerProcess::ServerProcess(const TestDatabase& db, std::vector<std::string> extraArgs) {
     static CurlGlobal curl;
     passwordFile_ = (std::filesystem::temp_directory_path() / ("qelvo-admin-" + uniqueSuffix())).string();
     std::ofstream(passwordFile_) << adminPassword << "\n";
     std::vector<std::string> args = {QELVO_SERVER_BINARY, "--listen", "127.0.0.1:0", "--admin-password-file",
                                      passwordFile_};
-    for (auto& arg : db.serverArgs())
-        args.push_back(arg);
-    for (auto& arg : extraArgs)
-        args.push_back(arg);
+    for (auto& arg : db.serverArgs()) args.push_back(arg);
+    for (auto& arg : extraArgs) args.push_back(arg);
     std::tie(pid_, stderrFd_) = spawn(args);
     reader_ = std::thread([this] { readLog(); });
 
@@ -148,8 +133,7 @@ ServerProcess::ServerProcess(const TestDatabase& db, std::vector<std::string> ex
     throw std::runtime_error("qelvo-server did not start listening:\n" + log());
 }
 
-ServerProcess::~ServerProcess()
-{
+ServerProcess::~ServerProcess() {
     if (pid_ > 0)
         terminate();
     else if (reader_.joinable())
@@ -157,59 +141,48 @@ ServerProcess::~ServerProcess()
     std::filesystem::remove(passwordFile_);
 }
 
-int ServerProcess::terminate()
-{
-    if (pid_ <= 0)
-        return -1;
+int ServerProcess::terminate() {
+    if (pid_ <= 0) return -1;
     ::kill(pid_, SIGTERM);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
-    if (reader_.joinable())
-        reader_.join();
+    if (reader_.joinable()) reader_.join();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-void ServerProcess::readLog()
-{
+void ServerProcess::readLog() {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(stderrFd_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         std::lock_guard lock(logMutex_);
         log_.append(buffer, static_cast<size_t>(n));
     }
     ::close(stderrFd_);
 }
 
-std::string ServerProcess::log() const
-{
+std::string ServerProcess::log() const {
     std::lock_guard lock(logMutex_);
     return log_;
 }
 
-std::string ServerProcess::baseUrl() const
-{
+std::string ServerProcess::baseUrl() const {
     return scheme_ + "://127.0.0.1:" + std::to_string(port_) + "/api";
 }
 
 Response ServerProcess::call(const std::string& method, const std::string& path,
-                             const std::optional<nlohmann::json>& body, const std::string& token) const
-{
+                             const std::optional<nlohmann::json>& body, const std::string& token) const {
     return callRaw(method, path, body ? body->dump() : std::string(), token);
 }
 
-Response ServerProcess::callRaw(const std::string& method, const std::string& path, const std::string& rawBody,
-                                const std::string& token) const
-{
+Response ServerProcess::callRaw(const std::string& method, const std::string& path,
+                                const std::string& rawBody, const std::string& token) const {
     CURL* curl = curl_easy_init();
     std::string received;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    if (!token.empty())
-        headers = curl_slist_append(headers, ("Authorization: Bearer " + token).c_str());
+    if (!token.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + token).c_str());
     const std::string url = baseUrl() + path;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
@@ -227,20 +200,16 @@ Response ServerProcess::callRaw(const std::string& method, const std::string& pa
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
     Response response;
     const CURLcode rc = curl_easy_perform(curl);
-    if (rc == CURLE_OK)
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    if (rc == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (rc != CURLE_OK)
-        ADD_FAILURE() << method << ' ' << path << ": " << curl_easy_strerror(rc);
+    if (rc != CURLE_OK) ADD_FAILURE() << method << ' ' << path << ": " << curl_easy_strerror(rc);
     response.body = nlohmann::json::parse(received, nullptr, false);
-    if (response.body.is_discarded())
-        response.body = nullptr;
+    if (response.body.is_discarded()) response.body = nullptr;
     return response;
 }
 
-std::string ServerProcess::login(const std::string& username, const std::string& password) const
-{
+std::string ServerProcess::login(const std::string& username, const std::string& password) const {
     const auto r = call("POST", "/login", nlohmann::json{{"username", username}, {"password", password}});
     EXPECT_TRUE(r.ok()) << "login " << username << ": " << r.msg();
     return r.ok() ? r.data()["token"].get<std::string>() : std::string();
@@ -248,38 +217,39 @@ std::string ServerProcess::login(const std::string& username, const std::string&
 
 namespace {
 
-std::pair<std::string, std::string> registered(const Response& r, const std::string& username)
-{
+std::pair<std::string, std::string> registered(const Response& r, const std::string& username) {
     EXPECT_TRUE(r.ok()) << "register " << username << ": " << r.status << ' ' << r.msg();
-    if (!r.ok())
-        return {};
+    if (!r.ok()) return {};
     return {r.data()["token"].get<std::string>(), r.data()["user"]["id"].get<std::string>()};
 }
 
 }  // namespace
 
 std::pair<std::string, std::string> ServerProcess::registerMember(const std::string& username,
-                                                                  const std::string& groupId) const
-{
+                                                                  const std::string& groupId) const {
     return registered(call("POST", "/register",
-                           nlohmann::json{{"username", username}, {"password", "secret-" + username},
-                                          {"displayName", ""}, {"identity", "member"}, {"groupId", groupId},
+                           nlohmann::json{{"username", username},
+                                          {"password", "secret-" + username},
+                                          {"displayName", ""},
+                                          {"identity", "member"},
+                                          {"groupId", groupId},
                                           {"groupName", ""}}),
                       username);
 }
 
 std::pair<std::string, std::string> ServerProcess::registerManager(const std::string& username,
-                                                                   const std::string& groupName) const
-{
+                                                                   const std::string& groupName) const {
     return registered(call("POST", "/register",
-                           nlohmann::json{{"username", username}, {"password", "secret-" + username},
-                                          {"displayName", ""}, {"identity", "manager"}, {"groupId", ""},
+                           nlohmann::json{{"username", username},
+                                          {"password", "secret-" + username},
+                                          {"displayName", ""},
+                                          {"identity", "manager"},
+                                          {"groupId", ""},
                                           {"groupName", groupName}}),
                       username);
 }
 
-std::pair<int, std::string> runServerCommand(const std::vector<std::string>& args)
-{
+std::pair<int, std::string> runServerCommand(const std::vector<std::string>& args) {
     std::vector<std::string> full = {QELVO_SERVER_BINARY};
     full.insert(full.end(), args.begin(), args.end());
     auto [pid, fd] = spawn(full);
@@ -287,8 +257,7 @@ std::pair<int, std::string> runServerCommand(const std::vector<std::string>& arg
     char buffer[4096];
     ssize_t n;
     while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            output.append(buffer, static_cast<size_t>(n));
+        if (n > 0) output.append(buffer, static_cast<size_t>(n));
     ::close(fd);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -40,7 +40,9 @@ struct Response {
     nlohmann::json body;  // the envelope; null when the body was not JSON
     bool ok() const { return body.is_object() && body.value("ok", false) == true; }
     nlohmann::json data() const { return body.at("data"); }  // a copy: safe on a temporary Response
-    std::string msg() const { return body.is_object() && body["msg"].is_string() ? body["msg"].get<std::string>() : ""; }
+    std::string msg() const {
+        return body.is_object() && body["msg"].is_string() ? body["msg"].get<std::string>() : "";
+    }
 };
 
 inline const std::string adminPassword = "admin-secret-1";
@@ -61,8 +63,8 @@ public:
     // Everything the server wrote on stderr so far.
     std::string log() const;
 
-    Response call(const std::string& method, const std::string& path, const std::optional<nlohmann::json>& body = {},
-                  const std::string& token = {}) const;
+    Response call(const std::string& method, const std::string& path,
+                  const std::optional<nlohmann::json>& body = {}, const std::string& token = {}) const;
     // Sends `rawBody` as it is.
     Response callRaw(const std::string& method, const std::string& path, const std::string& rawBody,
                      const std::string& token = {}) const;
@@ -70,8 +72,10 @@ public:
     // Signs in and returns the token; fails the test when it cannot.
     std::string login(const std::string& username, const std::string& password) const;
     // Registers and returns {token, user id}.
-    std::pair<std::string, std::string> registerMember(const std::string& username, const std::string& groupId) const;
-    std::pair<std::string, std::string> registerManager(const std::string& username, const std::string& groupName) const;
+    std::pair<std::string, std::string> registerMember(const std::string& username,
+                                                       const std::string& groupId) const;
+    std::pair<std::string, std::string> registerManager(const std::string& username,
+                                                        const std::string& groupName) const;
 
 private:
     void readLog();

@@ -11,34 +11,30 @@ using nlohmann::json;
 
 class TeamRules : public ServedBackendTest {
 protected:
-    json session(const std::string& token) { return server->call("GET", "/session", {}, token).data()["user"]; }
-
-    json team(const std::string& id)
-    {
-        for (const auto& t : server->call("GET", "/teams", {}, admin).data())
-            if (t["id"] == id)
-                return t;
-        return nullptr;
+    json session(const std::string& token) {
+        return server->call("GET", "/session", {}, token).data()["user"];
     }
 
+    json team(const std::string& id) {
+        for (const auto& t : server->call("GET", "/teams", {}, admin).data())
+            if (t["id"] == id) return t;
+        return nullptr;
+    }
 };
 
-TEST_P(TeamRules, RegistrationCreatesOrJoinsAGroup)
-{
+TEST_P(TeamRules, RegistrationCreatesOrJoinsAGroup) {
     const auto [ownerToken, ownerId] = server->registerManager("lin", " 晨曦字幕组 ");
     const json owner = session(ownerToken);
     ASSERT_EQ(owner["teamIds"].size(), 1u);
     const std::string teamId = owner["teamIds"][0];
     EXPECT_EQ(owner["teamRoles"][teamId], "owner");
-    for (const auto& [key, granted] : owner["perms"].items())
-        EXPECT_TRUE(granted.get<bool>()) << key;
+    for (const auto& [key, granted] : owner["perms"].items()) EXPECT_TRUE(granted.get<bool>()) << key;
     EXPECT_EQ(owner["displayName"], "lin");  // an empty display name falls back to the login name
 
     const auto [memberToken, memberId] = server->registerMember("小明", teamId);
     const json member = session(memberToken);
     EXPECT_EQ(member["teamRoles"][teamId], "member");
-    for (const auto& [key, granted] : member["perms"].items())
-        EXPECT_FALSE(granted.get<bool>()) << key;
+    for (const auto& [key, granted] : member["perms"].items()) EXPECT_FALSE(granted.get<bool>()) << key;
     EXPECT_FALSE(member["isAdmin"].get<bool>());
 
     const json t = team(teamId);
@@ -50,30 +46,40 @@ TEST_P(TeamRules, RegistrationCreatesOrJoinsAGroup)
 
     bool listed = false;
     for (const auto& g : server->call("GET", "/groups").data())
-        if (g["id"] == teamId)
-            listed = g["members"] == 2 && g["name"] == "晨曦字幕组";
+        if (g["id"] == teamId) listed = g["members"] == 2 && g["name"] == "晨曦字幕组";
     EXPECT_TRUE(listed);
 
     const auto missing = server->call("POST", "/register",
-                                      json{{"username", "nobody"}, {"password", "123456"}, {"displayName", ""},
-                                           {"identity", "member"}, {"groupId", "t_missing"}, {"groupName", ""}});
+                                      json{{"username", "nobody"},
+                                           {"password", "123456"},
+                                           {"displayName", ""},
+                                           {"identity", "member"},
+                                           {"groupId", "t_missing"},
+                                           {"groupName", ""}});
     EXPECT_EQ(missing.status, 404);
     EXPECT_FALSE(missing.msg().empty());
 }
 
-TEST_P(TeamRules, GroupNamesAndAccountNamesAreUniqueIgnoringCaseAndSpaces)
-{
+TEST_P(TeamRules, GroupNamesAndAccountNamesAreUniqueIgnoringCaseAndSpaces) {
     server->registerManager("alpha_owner", "Alpha");
     const auto again = server->call("POST", "/register",
-                                    json{{"username", "beta_owner"}, {"password", "123456"}, {"displayName", ""},
-                                         {"identity", "manager"}, {"groupId", ""}, {"groupName", "  alpha "}});
+                                    json{{"username", "beta_owner"},
+                                         {"password", "123456"},
+                                         {"displayName", ""},
+                                         {"identity", "manager"},
+                                         {"groupId", ""},
+                                         {"groupName", "  alpha "}});
     EXPECT_EQ(again.status, 409);
     EXPECT_EQ(again.msg(), "字幕组名称已被占用，请换一个");
     EXPECT_EQ(server->call("POST", "/teams", json{{"name", "ALPHA"}}, admin).status, 409);
 
     const auto sameUser = server->call("POST", "/register",
-                                       json{{"username", " ALPHA_owner"}, {"password", "123456"}, {"displayName", ""},
-                                            {"identity", "member"}, {"groupId", "t_qelvo"}, {"groupName", ""}});
+                                       json{{"username", " ALPHA_owner"},
+                                            {"password", "123456"},
+                                            {"displayName", ""},
+                                            {"identity", "member"},
+                                            {"groupId", "t_qelvo"},
+                                            {"groupName", ""}});
     EXPECT_EQ(sameUser.status, 409);
     EXPECT_EQ(sameUser.msg(), "该用户名已被注册，请换一个");
 
@@ -85,21 +91,20 @@ TEST_P(TeamRules, GroupNamesAndAccountNamesAreUniqueIgnoringCaseAndSpaces)
     EXPECT_EQ(team(betaId)["name"], "BETA");
 
     std::string longName;
-    for (int i = 0; i < 40; ++i)
-        longName += "字";
+    for (int i = 0; i < 40; ++i) longName += "字";
     EXPECT_TRUE(server->call("PATCH", "/teams/" + betaId, json{{"name", longName}}, admin).ok());
     EXPECT_EQ(server->call("PATCH", "/teams/" + betaId, json{{"name", longName + "a"}}, admin).status, 400);
     EXPECT_EQ(server->call("PATCH", "/teams/" + betaId, json{{"name", "   "}}, admin).status, 400);
 }
 
-TEST_P(TeamRules, OwnershipMovesToAMemberAndTheFormerOwnerBecomesAdmin)
-{
+TEST_P(TeamRules, OwnershipMovesToAMemberAndTheFormerOwnerBecomesAdmin) {
     const auto [ownerToken, ownerId] = server->registerManager("owner1", "甲组");
     const std::string teamId = session(ownerToken)["teamIds"][0];
     const auto [memberToken, memberId] = server->registerMember("member1", teamId);
     const auto outsiderId = server->registerMember("outsider", "t_qelvo").second;
 
-    const auto toOutsider = server->call("PATCH", "/teams/" + teamId, json{{"ownerId", outsiderId}}, ownerToken);
+    const auto toOutsider =
+        server->call("PATCH", "/teams/" + teamId, json{{"ownerId", outsiderId}}, ownerToken);
     EXPECT_EQ(toOutsider.status, 409);
     EXPECT_FALSE(toOutsider.msg().empty());
 
@@ -110,48 +115,52 @@ TEST_P(TeamRules, OwnershipMovesToAMemberAndTheFormerOwnerBecomesAdmin)
     EXPECT_EQ(session(memberToken)["teamRoles"][teamId], "owner");
 
     // The owner cannot be removed; the former owner, now admin, can be.
-    EXPECT_EQ(server->call("DELETE", "/teams/" + teamId + "/members/" + memberId, {}, ownerToken).status, 409);
+    EXPECT_EQ(server->call("DELETE", "/teams/" + teamId + "/members/" + memberId, {}, ownerToken).status,
+              409);
     EXPECT_TRUE(server->call("DELETE", "/teams/" + teamId + "/members/" + ownerId, {}, memberToken).ok());
     EXPECT_EQ(session(ownerToken)["teamIds"], json::array());
 }
 
-TEST_P(TeamRules, MembersAreAddedByNameOnce)
-{
+TEST_P(TeamRules, MembersAreAddedByNameOnce) {
     const auto [ownerToken, ownerId] = server->registerManager("owner1", "甲组");
     const std::string teamId = session(ownerToken)["teamIds"][0];
     const auto [otherToken, otherId] = server->registerMember("Xiaolin", "t_qelvo");
 
-    const auto unknown = server->call("POST", "/teams/" + teamId + "/members", json{{"username", "ghost"}}, ownerToken);
+    const auto unknown =
+        server->call("POST", "/teams/" + teamId + "/members", json{{"username", "ghost"}}, ownerToken);
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(unknown.msg(), "找不到账号「ghost」，对方需先在本站注册");
-    EXPECT_EQ(server->call("POST", "/teams/" + teamId + "/members", json{{"username", " "}}, ownerToken).status, 400);
-    EXPECT_TRUE(server->call("POST", "/teams/" + teamId + "/members", json{{"username", " xiaolin "}}, ownerToken).ok());
+    EXPECT_EQ(
+        server->call("POST", "/teams/" + teamId + "/members", json{{"username", " "}}, ownerToken).status,
+        400);
+    EXPECT_TRUE(
+        server->call("POST", "/teams/" + teamId + "/members", json{{"username", " xiaolin "}}, ownerToken)
+            .ok());
     EXPECT_EQ(session(otherToken)["teamRoles"][teamId], "member");
-    EXPECT_EQ(server->call("POST", "/teams/" + teamId + "/members", json{{"username", "Xiaolin"}}, ownerToken).status,
+    EXPECT_EQ(server->call("POST", "/teams/" + teamId + "/members", json{{"username", "Xiaolin"}}, ownerToken)
+                  .status,
               409);
     EXPECT_EQ(server->call("DELETE", "/teams/t_missing/members/" + otherId, {}, admin).status, 404);
 }
 
-TEST_P(TeamRules, AdministratorsSeeEveryTeamOthersTheirOwn)
-{
+TEST_P(TeamRules, AdministratorsSeeEveryTeamOthersTheirOwn) {
     const auto [ownerToken, ownerId] = server->registerManager("owner1", "甲组");
     const auto [loneToken, loneId] = server->registerManager("owner2", "乙组");
     std::vector<std::string> adminSees, ownerSees;
-    for (const auto& t : server->call("GET", "/teams", {}, admin).data())
-        adminSees.push_back(t["name"]);
-    for (const auto& t : server->call("GET", "/teams", {}, ownerToken).data())
-        ownerSees.push_back(t["name"]);
+    for (const auto& t : server->call("GET", "/teams", {}, admin).data()) adminSees.push_back(t["name"]);
+    for (const auto& t : server->call("GET", "/teams", {}, ownerToken).data()) ownerSees.push_back(t["name"]);
     EXPECT_EQ(adminSees, (std::vector<std::string>{"Tarnel字幕组", "甲组", "乙组"}));
     EXPECT_EQ(ownerSees, (std::vector<std::string>{"甲组"}));
     // Teams and roles come in creation order.
-    EXPECT_TRUE(server->call("POST", "/teams/" + session(loneToken)["teamIds"][0].get<std::string>() + "/members",
-                             json{{"username", "owner1"}}, admin)
+    EXPECT_TRUE(server
+                    ->call("POST",
+                           "/teams/" + session(loneToken)["teamIds"][0].get<std::string>() + "/members",
+                           json{{"username", "owner1"}}, admin)
                     .ok());
     EXPECT_EQ(session(ownerToken)["teamIds"].size(), 2u);
 }
 
-TEST_P(TeamRules, DeletingATeamOrAnAccountDissolvesItsMemberships)
-{
+TEST_P(TeamRules, DeletingATeamOrAnAccountDissolvesItsMemberships) {
     const auto [ownerToken, ownerId] = server->registerManager("owner1", "甲组");
     const std::string teamId = session(ownerToken)["teamIds"][0];
     const auto [adminToken2, teamAdminId] = server->registerMember("tadmin", teamId);
@@ -176,8 +185,7 @@ TEST_P(TeamRules, DeletingATeamOrAnAccountDissolvesItsMemberships)
     EXPECT_EQ(server->call("DELETE", "/teams/" + teamId, {}, admin).status, 404);
 }
 
-TEST_P(TeamRules, OneNameWinsWhenTwoInstancesCreateItAtOnce)
-{
+TEST_P(TeamRules, OneNameWinsWhenTwoInstancesCreateItAtOnce) {
     ServerProcess second(*db);
     const std::string admin2 = second.login("admin", adminPassword);
     std::vector<std::future<Response>> calls;

@@ -7,8 +7,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(LoginThrottle, LocksAnAccountUntilItsOldestFailureLeavesTheWindow)
-{
+TEST(LoginThrottle, LocksAnAccountUntilItsOldestFailureLeavesTheWindow) {
     LoginThrottle throttle({3, 100, 60s});
     const auto t0 = LoginThrottle::Clock::time_point{} + 1h;
     throttle.recordFailure("lin", "10.0.0.1", t0);
@@ -20,8 +19,7 @@ TEST(LoginThrottle, LocksAnAccountUntilItsOldestFailureLeavesTheWindow)
     EXPECT_EQ(throttle.retryAfter("lin", "10.0.0.4", t0 + 60s), 0s);
 }
 
-TEST(LoginThrottle, LocksAnAddressAcrossAccounts)
-{
+TEST(LoginThrottle, LocksAnAddressAcrossAccounts) {
     LoginThrottle throttle({100, 2, 60s});
     const auto t0 = LoginThrottle::Clock::time_point{} + 1h;
     throttle.recordFailure("a", "10.0.0.1", t0);
@@ -31,8 +29,7 @@ TEST(LoginThrottle, LocksAnAddressAcrossAccounts)
     EXPECT_EQ(throttle.retryAfter({}, "10.0.0.1", t0 + 1s), 59s);  // an empty account counts the address only
 }
 
-TEST(LoginThrottle, SuccessClearsTheAccountButNotTheAddress)
-{
+TEST(LoginThrottle, SuccessClearsTheAccountButNotTheAddress) {
     LoginThrottle throttle({2, 3, 60s});
     const auto t0 = LoginThrottle::Clock::time_point{} + 1h;
     throttle.recordFailure("lin", "10.0.0.1", t0);

@@ -5,8 +5,7 @@
 namespace qelvo::server {
 namespace {
 
-TEST(Validation, AccountNames)
-{
+TEST(Validation, AccountNames) {
     struct Case {
         std::string name;
         bool valid;
@@ -26,12 +25,10 @@ TEST(Validation, AccountNames)
         {"林\xE3\x80\x80", false},  // ideographic space inside
         {"", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(isValidUsername(c.name), c.valid) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(isValidUsername(c.name), c.valid) << c.name;
 }
 
-TEST(Validation, PasswordsCountCharactersNotBytes)
-{
+TEST(Validation, PasswordsCountCharactersNotBytes) {
     EXPECT_TRUE(isValidPassword("      "));
     EXPECT_FALSE(isValidPassword("12345"));
     EXPECT_TRUE(isValidPassword("密码密码密码"));
@@ -39,8 +36,7 @@ TEST(Validation, PasswordsCountCharactersNotBytes)
     EXPECT_FALSE(isValidPassword(std::string(257, 'x')));
 }
 
-TEST(Validation, TrimmingAndNameKeys)
-{
+TEST(Validation, TrimmingAndNameKeys) {
     EXPECT_EQ(trimText(" \t甲组\xE3\x80\x80 "), "甲组");  // U+3000 counts as space, as in the client
     EXPECT_EQ(trimText("   "), "");
     EXPECT_EQ(nameKey("  Tarnel字幕组 "), "tarnel字幕组");
@@ -48,7 +44,7 @@ TEST(Validation, TrimmingAndNameKeys)
     EXPECT_TRUE(isPlainText("字幕组", 3));
     EXPECT_FALSE(isPlainText("字幕组", 2));
     EXPECT_FALSE(isPlainText("a\nb", 40));
-    EXPECT_FALSE(isPlainText("\xC0\x80", 40));  // overlong encoding
+    EXPECT_FALSE(isPlainText("\xC0\x80", 40));                // overlong encoding
     EXPECT_EQ(codePointCount("\xED\xA0\x80"), std::nullopt);  // a surrogate
 }
 

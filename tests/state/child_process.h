@@ -61,8 +61,7 @@ inline void markChildRan() {
 }
 
 // Runs the child test to its end: its exit code, or -2000 if it never ran.
-inline int runChildTest(const std::string& testName,
-                        std::map<std::string, std::optional<std::string>> env) {
+inline int runChildTest(const std::string& testName, std::map<std::string, std::optional<std::string>> env) {
     auto marker = std::filesystem::temp_directory_path() /
                   ("qelvo-child-" + std::to_string(getpid()) + "-" + std::to_string(std::rand()));
     env["QELVO_CHILD_MARKER"] = marker.string();

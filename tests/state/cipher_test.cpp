@@ -101,8 +101,8 @@ TEST(DeviceKeyText, SixtyFourLowerCaseHexDigits) {
     std::string upper = text;
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(parseDeviceKey(" " + upper + "\n"), key);
-    for (std::string bad : {text.substr(1), text + "0", text.substr(0, 63) + "g", std::string(),
-                            std::string("secret")}) {
+    for (std::string bad :
+         {text.substr(1), text + "0", text.substr(0, 63) + "g", std::string(), std::string("secret")}) {
         EXPECT_FALSE(parseDeviceKey(bad)) << bad;
     }
     EXPECT_NE(makeDeviceKey(), makeDeviceKey());

@@ -39,8 +39,8 @@ TEST(CrashChild, DISABLED_SavesUntilKilled) {
     if (store.state().subtitle->events.size() < 500) {
         std::string srt;
         for (int i = 0; i < 500; ++i) {
-            srt += std::to_string(i + 1) + "\n00:00:01,000 --> 00:00:02,000\n第 " +
-                   std::to_string(i) + " 行字幕，写得长一点以便每次保存都够大\n\n";
+            srt += std::to_string(i + 1) + "\n00:00:01,000 --> 00:00:02,000\n第 " + std::to_string(i) +
+                   " 行字幕，写得长一点以便每次保存都够大\n\n";
         }
         store.importSubtitleText(srt, "big.srt");
     }

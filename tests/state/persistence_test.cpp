@@ -26,8 +26,7 @@ struct ProgramRun {
     Persistence persistence;
     std::vector<PersistenceStatus::Kind> statuses;
 
-    ProgramRun(const std::filesystem::path& file, CredentialStorage& credentials,
-        platform::Dispatcher& ui)
+    ProgramRun(const std::filesystem::path& file, CredentialStorage& credentials, platform::Dispatcher& ui)
         : kv(file), persistence(kv, credentials, ui, {.retryDelay = 100ms}) {
         persistence.subscribe([this](const PersistenceStatus& s) { statuses.push_back(s.kind); });
         persistence.attach(store);
@@ -230,9 +229,8 @@ TEST_F(PersistenceTest, ADamagedDeviceKeyIsKeptAndNothingIsOverwritten) {
     std::string stored = *storedText();
     putKey("not-a-key");
     auto run = start(false);
-    EXPECT_TRUE(pumpUntil(ui, [&] {
-        return run->persistence.status().kind == PersistenceStatus::Kind::KeyInvalid;
-    }));
+    EXPECT_TRUE(
+        pumpUntil(ui, [&] { return run->persistence.status().kind == PersistenceStatus::Kind::KeyInvalid; }));
     run->store.set(StatePatch{.activeView = "changed"});
     pumpFor(ui, 400ms);  // several retries
     EXPECT_FALSE(run->store.ready());
@@ -243,9 +241,8 @@ TEST_F(PersistenceTest, ADamagedDeviceKeyIsKeptAndNothingIsOverwritten) {
     putKey(goodKey);  // repaired by hand: the stored state comes back
     EXPECT_TRUE(pumpUntil(ui, [&] { return run->store.ready(); }));
     EXPECT_EQ(run->store.state().activeView, "qc");
-    EXPECT_TRUE(pumpUntil(ui, [&] {
-        return run->persistence.status().kind == PersistenceStatus::Kind::Saved;
-    }));
+    EXPECT_TRUE(
+        pumpUntil(ui, [&] { return run->persistence.status().kind == PersistenceStatus::Kind::Saved; }));
 }
 
 // With credential storage that cannot be read at all (a double, since the
@@ -267,9 +264,8 @@ TEST_F(UnavailableCredentialsTest, NoKeyIsMadeAndTheStoredStateIsKept) {
     credentials.setAvailable(false);
 
     ProgramRun run(file, credentials, ui);
-    EXPECT_TRUE(pumpUntil(ui, [&] {
-        return run.persistence.status().kind == PersistenceStatus::Kind::KeyUnavailable;
-    }));
+    EXPECT_TRUE(pumpUntil(
+        ui, [&] { return run.persistence.status().kind == PersistenceStatus::Kind::KeyUnavailable; }));
     run.store.set(StatePatch{.activeView = "qc"});
     pumpFor(ui, 400ms);
     EXPECT_FALSE(run.store.ready());
@@ -282,18 +278,18 @@ TEST_F(UnavailableCredentialsTest, NoKeyIsMadeAndTheStoredStateIsKept) {
     EXPECT_TRUE(pumpUntil(ui, [&] { return SqliteKeyValueStorage(file).read(stateKey) != stored; }));
     EXPECT_EQ(credentials.secrets().at(deviceKeyName), deviceKeyText(key));
     EXPECT_EQ(credentials.stores(), 0);
-    EXPECT_TRUE(pumpUntil(ui, [&] { return run.persistence.status().kind == PersistenceStatus::Kind::Saved; }));
-    EXPECT_EQ(run.statuses, (std::vector{PersistenceStatus::Kind::KeyUnavailable,
-                                         PersistenceStatus::Kind::Saved}));
+    EXPECT_TRUE(
+        pumpUntil(ui, [&] { return run.persistence.status().kind == PersistenceStatus::Kind::Saved; }));
+    EXPECT_EQ(run.statuses,
+              (std::vector{PersistenceStatus::Kind::KeyUnavailable, PersistenceStatus::Kind::Saved}));
 }
 
 TEST_F(UnavailableCredentialsTest, WithNothingStoredTheWorkWaitsForTheStorage) {
     credentials.setAvailable(false);
     ProgramRun run(file, credentials, ui);
     EXPECT_TRUE(pumpUntil(ui, [&] { return run.store.ready(); }));  // nothing to read
-    EXPECT_TRUE(pumpUntil(ui, [&] {
-        return run.persistence.status().kind == PersistenceStatus::Kind::KeyUnavailable;
-    }));
+    EXPECT_TRUE(pumpUntil(
+        ui, [&] { return run.persistence.status().kind == PersistenceStatus::Kind::KeyUnavailable; }));
     run.store.set(StatePatch{.activeView = "qc"});
     pumpFor(ui, 300ms);
     EXPECT_FALSE(SqliteKeyValueStorage(file).read(stateKey));

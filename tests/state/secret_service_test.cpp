@@ -87,17 +87,16 @@ TEST(SecretServiceChild, DISABLED_UnreachableServiceIsUnavailable) {
                                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, &error);
         ASSERT_TRUE(bus) << (error ? error->message : "");
-        GVariant* owned = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 0u), nullptr,
-            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        GVariant* owned = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "RequestName",
+                                                      g_variant_new("(su)", "org.freedesktop.secrets", 0u),
+                                                      nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
         ASSERT_TRUE(owned) << (error ? error->message : "");
         g_variant_unref(owned);
         g_dbus_connection_add_filter(
             bus,
             [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) -> GDBusMessage* {
-                if (incoming && g_dbus_message_get_message_type(message) ==
-                                    G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+                if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
                     g_object_unref(message);  // swallowed: the caller never hears back
                     return nullptr;
                 }
@@ -121,9 +120,9 @@ TEST(SecretServiceChild, DISABLED_UnreachableServiceIsUnavailable) {
 }
 
 TEST(SecretService, NoBusIsUnavailable) {
-    EXPECT_EQ(testing::runChildTest("SecretServiceChild.DISABLED_UnreachableServiceIsUnavailable",
-                                    {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
-                                     {"DISPLAY", std::nullopt}}),
+    EXPECT_EQ(testing::runChildTest(
+                  "SecretServiceChild.DISABLED_UnreachableServiceIsUnavailable",
+                  {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}, {"DISPLAY", std::nullopt}}),
               0);
 }
 
@@ -131,13 +130,14 @@ TEST(SecretService, AProviderThatNeverAnswersIsUnavailable) {
     testing::TempDir dir;
     std::string address = "unix:path=" + (dir.path / "bus").string();
     std::string config = (dir.path / "bus.conf").string();
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                             "<busconfig><type>session</type><listen>"
-                          << address
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                             "<allow own=\"*\"/></policy></busconfig>";
+    std::ofstream(config)
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+           "<busconfig><type>session</type><listen>"
+        << address
+        << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+           "<allow own=\"*\"/></policy></busconfig>";
     pid_t daemon = fork();
     if (daemon == 0) {
         execlp("dbus-daemon", "dbus-daemon", "--nofork", ("--config-file=" + config).c_str(),

@@ -1,5 +1,5 @@
-#include "state/ids.h"
 #include "state/seed.h"
+#include "records/ids.h"
 #include "state/team.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ TEST(Builders, EpisodeCodesAndTitles) {
         int n;
         const char* code;
         const char* title;
-    } cases[] = {{1, "EP01", "第 1 话"}, {9, "EP09", "第 9 话"}, {10, "EP10", "第 10 话"},
+    } cases[] = {{1, "EP01", "第 1 话"},   {9, "EP09", "第 9 话"},      {10, "EP10", "第 10 话"},
                  {99, "EP99", "第 99 话"}, {100, "EP100", "第 100 话"}, {101, "EP101", "第 101 话"}};
     for (const auto& c : cases) {
         EXPECT_EQ(p.episodes[c.n - 1].code, c.code);

@@ -52,8 +52,10 @@ TEST(SqliteStorage, DefaultPathFollowsXdgDataHome) {
     setenv("HOME", "/home/u", 1);
     EXPECT_EQ(defaultStoragePath(), "/home/u/.local/share/qelvo/storage.sqlite3");
     setenv("HOME", home.c_str(), 1);
-    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -24,12 +24,13 @@ struct StateCliTest : ::testing::Test {
     void SetUp() override { QELVO_NEED_SECRET_SERVICE(); }
 
     Result cli(const std::string& args, const std::string& env = "") {
-        std::string command = "XDG_DATA_HOME='" + dir.path.string() + "' " + env + " " QELVO_CLI " " +
-                              args + " 2>&1";
+        std::string command =
+            "XDG_DATA_HOME='" + dir.path.string() + "' " + env + " " QELVO_CLI " " + args + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         std::string out;
         std::array<char, 4096> buffer;
-        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+            out.append(buffer.data(), n);
         int status = pclose(pipe);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
     }
@@ -43,8 +44,8 @@ struct StateCliTest : ::testing::Test {
 
 TEST_F(StateCliTest, ImportThenExportGivesTheStateBack) {
     EXPECT_EQ(cli("state export").code, 1);  // nothing stored yet
-    std::string state = file("state.json",
-                             R"({"activeView": "qc", "glossary": [], "activeTeamId": null, "later": 1})");
+    std::string state =
+        file("state.json", R"({"activeView": "qc", "glossary": [], "activeTeamId": null, "later": 1})");
     Result imported = cli("state import " + state);
     ASSERT_EQ(imported.code, 0) << imported.out;
     Result exported = cli("state export");

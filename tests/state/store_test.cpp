@@ -74,9 +74,7 @@ TEST_F(StoreTest, ChangesApplyInOrderAndOperationsSeeThePreviousOne) {
     std::vector<std::string> secondSaw;
     store.subscribe([&](const AppState& st) { secondSaw.push_back(st.activeView); });
     store.set(StatePatch{.activeView = "qc"});
-    store.set([](const AppState& st) {
-        return StatePatch{.activeView = st.activeView + "+"};
-    });
+    store.set([](const AppState& st) { return StatePatch{.activeView = st.activeView + "+"}; });
     EXPECT_EQ(seen, (std::vector<std::string>{"qc", "mux", "mux+"}));
     EXPECT_EQ(secondSaw, seen);
     EXPECT_EQ(saved.size(), 3u);
@@ -126,10 +124,11 @@ TEST_F(StoreTest, EpisodeRolesChangeOnlyInTheActiveProject) {
 }
 
 TEST_F(StoreTest, ImportReadsAssByItsFirstCharacterWhateverTheName) {
-    store.importSubtitleText(" \n [Script Info]\nScriptType: v4.00+\n\n[Events]\n"
-                             "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
-                             "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,你好\n",
-                             "clip.srt");
+    store.importSubtitleText(
+        " \n [Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+        "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+        "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,你好\n",
+        "clip.srt");
     const SubtitleDoc& doc = *s().subtitle;
     EXPECT_EQ(doc.format, "ass");
     EXPECT_EQ(doc.name, "clip.srt");
@@ -147,9 +146,10 @@ TEST_F(StoreTest, ImportReplacesTheSegmentsOfEveryTeamAndKeepsFileOrder) {
     store.set(StatePatch{.segments = share(others)});
     auto glossary = s().glossary;
 
-    store.importSubtitleText("2\n00:00:05,000 --> 00:00:06,000\nlater\n\n"
-                             "1\n00:00:01,000 --> 00:00:02,000\nearlier\n",
-                             "pasted.srt");
+    store.importSubtitleText(
+        "2\n00:00:05,000 --> 00:00:06,000\nlater\n\n"
+        "1\n00:00:01,000 --> 00:00:02,000\nearlier\n",
+        "pasted.srt");
     const SubtitleDoc& doc = *s().subtitle;
     EXPECT_EQ(doc.format, "srt");
     EXPECT_EQ(doc.teamId, "t_b");

@@ -4,16 +4,16 @@
 
 #include "../common/support.h"
 #include "platform/virtual_time_dispatcher.h"
+#include "records/ids.h"
 #include "state/credential_storage.h"
 #include "state/device_key.h"
-#include "state/ids.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>

@@ -21,19 +21,27 @@ bool sameStyle(const SubStyle& a, const SubStyle& b) {
 }
 
 TEST(AssColour, Conversions) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case to[] = {{"#FF8000", "&H000080FF"}, {"#aBcDeF", "&H00eFcDaB"}, {"ff8000", "&H000080ff"},
-                       {"#abc", "&H00FFFFFF"}, {"red", "&H00FFFFFF"}, {"#GG0000", "&H00FFFFFF"}, {"", "&H00FFFFFF"}};
+                       {"#abc", "&H00FFFFFF"},    {"red", "&H00FFFFFF"},     {"#GG0000", "&H00FFFFFF"},
+                       {"", "&H00FFFFFF"}};
     for (const auto& c : to) EXPECT_EQ(toAssColour(c.in), c.out) << c.in;
-    const Case from[] = {{"&H000080FF", "#FF8000"}, {"&H80FFFFFF", "#FFFFFF"}, {"&HFFFFFF", "#FFFFFF"},
+    const Case from[] = {{"&H000080FF", "#FF8000"},  {"&H80FFFFFF", "#FFFFFF"}, {"&HFFFFFF", "#FFFFFF"},
                          {"&H000080FF&", "#FFFFFF"}, {"&H0000ab12", "#12ab00"}, {"000080FF", "#FF8000"}};
     for (const auto& c : from) EXPECT_EQ(fromAssColour(c.in), c.out) << c.in;
 }
 
 TEST(AssRead, StyleLines) {
-    struct Case { const char* line; SubStyle want; };
+    struct Case {
+        const char* line;
+        SubStyle want;
+    };
     const Case cases[] = {
-        {"Style: Main,Arial,60,&H0000FFFF,&H000000FF,&H00000000,&H00000000,-1,0,0,0,100,100,0,0,1,2,0,8,20,20,20,1",
+        {"Style: "
+         "Main,Arial,60,&H0000FFFF,&H000000FF,&H00000000,&H00000000,-1,0,0,0,100,100,0,0,1,2,0,8,20,20,20,1",
          {"Main", "Arial", 60, "&H0000FFFF", true, false, 8}},
         {"Style: , ,48.5, ,x,x,x,0,-1", {"", "Arial", 48, "&H00FFFFFF", false, true, 2}},
         {"Style: A,B,0,C,x,x,x,x,x,x,x,x,x,x,x,x,x,x,0", {"A", "B", 48, "C", false, false, 2}},
@@ -56,21 +64,23 @@ TEST(AssRead, DefaultStyleWhenNoneUsable) {
 }
 
 TEST(AssRead, SsaStylesGetAlignmentTwo) {
-    auto doc = parseAss("[V4 Styles]\nStyle: Old,Arial,20,16777215,65535,65535,-2147483640,-1,0,1,2,2,6,30,30,30,0,0\n");
+    auto doc = parseAss(
+        "[V4 Styles]\nStyle: Old,Arial,20,16777215,65535,65535,-2147483640,-1,0,1,2,2,6,30,30,30,0,0\n");
     ASSERT_EQ(doc.styles.size(), 1u);
     EXPECT_EQ(doc.styles[0].alignment, 2);
     EXPECT_TRUE(doc.styles[0].bold);
 }
 
 TEST(AssRead, DialogueLines) {
-    auto doc = parseAss(std::string("[Events]\nDialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,too early\n") +
-                        eventsFormat +
-                        "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,Hello, world\\Nagain\n"
-                        "Dialogue: 3x,0:00:03.00,0:00:04.00,,,0,0,0,,{\\an8}a\\nb\\hc\\\\Nd  \r\n"
-                        "Comment: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,ignored\n"
-                        "Dialogue: ,0:00:07.00\n"
-                        "[Fonts]\n"
-                        "Dialogue: 1,0:00:08.00,0:00:09.00,S,,0,0,0,,not events\n");
+    auto doc =
+        parseAss(std::string("[Events]\nDialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,too early\n") +
+                 eventsFormat +
+                 "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,Hello, world\\Nagain\n"
+                 "Dialogue: 3x,0:00:03.00,0:00:04.00,,,0,0,0,,{\\an8}a\\nb\\hc\\\\Nd  \r\n"
+                 "Comment: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,ignored\n"
+                 "Dialogue: ,0:00:07.00\n"
+                 "[Fonts]\n"
+                 "Dialogue: 1,0:00:08.00,0:00:09.00,S,,0,0,0,,not events\n");
     ASSERT_EQ(doc.events.size(), 3u);
     const SubtitleEvent& a = doc.events[0];
     EXPECT_EQ(a.start, 1000);
@@ -96,7 +106,7 @@ TEST(AssRead, ColumnListIsNamedAndOutlivesSections) {
         "[EVENTS]\nFormat: Start, End\nDialogue: 0:00:03.00,0:00:04.00,last field\n");
     ASSERT_EQ(doc.events.size(), 2u);
     EXPECT_EQ(doc.events[0].text, " a, b,0:00:01.00,0:00:02.00");  // not trimmed
-    EXPECT_EQ(doc.events[0].start, 0);  // the start column holds " b"
+    EXPECT_EQ(doc.events[0].start, 0);                             // the start column holds " b"
     EXPECT_EQ(doc.events[0].end, 1000);
     EXPECT_EQ(doc.events[0].layer, 0);
     EXPECT_EQ(doc.events[1].start, 3000);
@@ -121,19 +131,20 @@ TEST(AssWrite, Script) {
     doc.format = "ass";
     doc.styles = {defaultStyle(), SubStyle{"Sign", "Noto", 30, "&H0000FFFF", true, true, 0}};
     doc.events = {event(4999, 6000.5, "b\nB", std::nullopt, std::nullopt), event(1000, 2000, "a", "", -1)};
-    EXPECT_EQ(writeAss(doc),
-              "[Script Info]\nTitle: ep01.ass\nScriptType: v4.00+\nWrapStyle: 2\nScaledBorderAndShadow: yes\n\n"
-              "[V4+ Styles]\n"
-              "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, "
-              "Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, "
-              "Alignment, MarginL, MarginR, MarginV, Encoding\n"
-              "Style: Default,Microsoft YaHei,48,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,"
-              "1,2,0,2,20,20,20,1\n"
-              "Style: Sign,Noto,30,&H0000FFFF,&H000000FF,&H00000000,&H00000000,-1,-1,0,0,100,100,0,0,1,2,0,2,20,"
-              "20,20,1\n\n"
-              "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
-              "Dialogue: -1,00:00:01.00,00:00:02.00,Default,,0,0,0,,a\n"
-              "Dialogue: 0,00:00:04.99,00:00:06.00,Default,,0,0,0,,b\\NB\n");
+    EXPECT_EQ(
+        writeAss(doc),
+        "[Script Info]\nTitle: ep01.ass\nScriptType: v4.00+\nWrapStyle: 2\nScaledBorderAndShadow: yes\n\n"
+        "[V4+ Styles]\n"
+        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, "
+        "Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, "
+        "Alignment, MarginL, MarginR, MarginV, Encoding\n"
+        "Style: Default,Microsoft YaHei,48,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,"
+        "1,2,0,2,20,20,20,1\n"
+        "Style: Sign,Noto,30,&H0000FFFF,&H000000FF,&H00000000,&H00000000,-1,-1,0,0,100,100,0,0,1,2,0,2,20,"
+        "20,20,1\n\n"
+        "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+        "Dialogue: -1,00:00:01.00,00:00:02.00,Default,,0,0,0,,a\n"
+        "Dialogue: 0,00:00:04.99,00:00:06.00,Default,,0,0,0,,b\\NB\n");
     doc.styles.clear();
     doc.events.clear();
     std::string noStyles = writeAss(doc);
@@ -163,10 +174,17 @@ TEST(AssRoundTrip, KeptFieldsSurvive) {
 }
 
 TEST(ReadText, FormatByLeadingBracket) {
-    struct Case { std::string text; const char* format; std::size_t styles; };
+    struct Case {
+        std::string text;
+        const char* format;
+        std::size_t styles;
+    };
     const Case cases[] = {
-        {" \t\u3000\uFEFF\n[Script Info]", "ass", 1}, {"[", "ass", 1}, {"", "srt", 0},
-        {"x[Script Info]", "srt", 0}, {"\u200B[Script Info]", "srt", 0},
+        {" \t\u3000\uFEFF\n[Script Info]", "ass", 1},
+        {"[", "ass", 1},
+        {"", "srt", 0},
+        {"x[Script Info]", "srt", 0},
+        {"\u200B[Script Info]", "srt", 0},
     };
     for (const auto& c : cases) {
         auto doc = readSubtitleText(c.text, "name.srt");

@@ -38,8 +38,8 @@ protected:
 
     // args are passed through the shell; the tests use only plain words.
     Result run(const std::string& args, const std::string& stdinFile = "/dev/null") {
-        std::string cmd = std::string(QELVO_CLI) + " " + args + " <" + stdinFile + " >" + (dir / "out").string() +
-                          " 2>" + (dir / "err").string();
+        std::string cmd = std::string(QELVO_CLI) + " " + args + " <" + stdinFile + " >" +
+                          (dir / "out").string() + " 2>" + (dir / "err").string();
         int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
     }
@@ -91,13 +91,18 @@ TEST_F(Cli, ConvertShiftScale) {
     auto srt = run("convert --to srt " + fixture("one.ass"));
     EXPECT_EQ(srt.out, "1\n00:00:01,000 --> 00:00:02,500\nHello, world\nagain\n");
     auto shifted = run("shift -1500 " + fixture("one.ass"));
-    EXPECT_NE(shifted.out.find("Dialogue: 1,00:00:00.00,00:00:01.00,Main,"), std::string::npos) << shifted.out;
+    EXPECT_NE(shifted.out.find("Dialogue: 1,00:00:00.00,00:00:01.00,Main,"), std::string::npos)
+        << shifted.out;
     auto scaled = run("scale 2 --anchor 1000 " + fixture("two.srt"));
     EXPECT_EQ(scaled.out.substr(0, 32), "1\n00:00:01,000 --> 00:00:02,000\n");
 }
 
 TEST_F(Cli, ExitStatuses) {
-    struct Case { std::string args; int status; std::string errHas; };
+    struct Case {
+        std::string args;
+        int status;
+        std::string errHas;
+    };
     const Case cases[] = {
         {"--help", 0, ""},
         {"", 2, "usage:"},
@@ -121,14 +126,29 @@ TEST_F(Cli, ExitStatuses) {
 
 TEST_F(Cli, RandomBytesNeverFail) {
     std::mt19937 rng(20261215);
-    const std::string pieces[] = {"-->", "\n", "\r\n", "[Events]\n", "Format: Text,Start\n", "Dialogue: ",
-                                  ",", ":", "0", "1", "\xEF\xBB\xBF", "\xC4", "\xFF", "{", "\\N", "[V4 Styles]\nStyle:"};
+    const std::string pieces[] = {"-->",
+                                  "\n",
+                                  "\r\n",
+                                  "[Events]\n",
+                                  "Format: Text,Start\n",
+                                  "Dialogue: ",
+                                  ",",
+                                  ":",
+                                  "0",
+                                  "1",
+                                  "\xEF\xBB\xBF",
+                                  "\xC4",
+                                  "\xFF",
+                                  "{",
+                                  "\\N",
+                                  "[V4 Styles]\nStyle:"};
     for (int round = 0; round < 4; ++round) {
         std::string bytes;
         for (int i = 0; i < 400; ++i)
             bytes += rng() % 3 ? std::string(1, static_cast<char>(rng())) : pieces[rng() % std::size(pieces)];
         std::ofstream(dir / "in", std::ios::binary) << bytes;
-        for (const char* cmd : {"parse", "check", "convert --to ass", "convert --to srt", "shift -100", "scale 1.5"}) {
+        for (const char* cmd :
+             {"parse", "check", "convert --to ass", "convert --to srt", "shift -100", "scale 1.5"}) {
             auto r = run(std::string(cmd) + " " + (dir / "in").string());
             EXPECT_EQ(r.status, 0) << cmd << ": " << r.err;
             if (std::string(cmd) == "parse" || std::string(cmd) == "check") {

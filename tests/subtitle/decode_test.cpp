@@ -6,7 +6,11 @@ namespace qelvo::subtitle {
 namespace {
 
 TEST(Decode, Readings) {
-    struct Case { const char* name; std::string bytes; std::string text; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
     const Case cases[] = {
         {"plain UTF-8", "1\n你好", "1\n你好"},
         {"UTF-8 mark dropped", "\xEF\xBB\xBF[Script]", "[Script]"},
@@ -23,10 +27,14 @@ TEST(Decode, Readings) {
 }
 
 TEST(Decode, Utf8ReplacesEachBrokenPart) {
-    struct Case { std::string bytes; std::string text; bool clean; };
+    struct Case {
+        std::string bytes;
+        std::string text;
+        bool clean;
+    };
     const Case cases[] = {
-        {"a\xE4\xBD", "a\uFFFD", false},          // cut-off sequence: one replacement
-        {"\xC0\xAF", "\uFFFD\uFFFD", false},      // overlong
+        {"a\xE4\xBD", "a\uFFFD", false},                // cut-off sequence: one replacement
+        {"\xC0\xAF", "\uFFFD\uFFFD", false},            // overlong
         {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", false},  // surrogate
         {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD", false},
         {"\xF0\x9F\x98\x80", "\U0001F600", true},

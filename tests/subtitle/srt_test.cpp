@@ -20,25 +20,41 @@ std::vector<Cue> cues(const std::vector<SubtitleEvent>& events) {
 }
 
 TEST(SrtRead, Blocks) {
-    struct Case { const char* name; std::string text; std::vector<Cue> want; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Cue> want;
+    };
     const Case cases[] = {
-        {"crlf", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\nworld\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nBye\r\n",
+        {"crlf",
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\nworld\r\n\r\n2\r\n00:00:03,000 --> "
+         "00:00:04,000\r\nBye\r\n",
          {{1000, 2000, "Hello\nworld"}, {3000, 4000, "Bye"}}},
-        {"several empty lines", "1\n00:00:01,000 --> 00:00:02,000\nA\n\n\n\n2\n00:00:03,000 --> 00:00:04,000\nB",
+        {"several empty lines",
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n\n\n\n2\n00:00:03,000 --> 00:00:04,000\nB",
          {{1000, 2000, "A"}, {3000, 4000, "B"}}},
-        {"white-space lines separate", "00:00:01,000 --> 00:00:02,000\nA\n  \t\n00:00:03,000 --> 00:00:04,000\nB\n\u3000\u3000\n00:00:05,000 --> 00:00:06,000\nC",
+        {"white-space lines separate",
+         "00:00:01,000 --> 00:00:02,000\nA\n  \t\n00:00:03,000 --> "
+         "00:00:04,000\nB\n\u3000\u3000\n00:00:05,000 --> 00:00:06,000\nC",
          {{1000, 2000, "A"}, {3000, 4000, "B"}, {5000, 6000, "C"}}},
         {"time line alone skipped, number and time give empty text",
-         "00:00:01,000 --> 00:00:02,000\n\n7\n00:00:03,000 --> 00:00:04,000\n", {{3000, 4000, ""}}},
+         "00:00:01,000 --> 00:00:02,000\n\n7\n00:00:03,000 --> 00:00:04,000\n",
+         {{3000, 4000, ""}}},
         {"mixed separators", "1\n00:00:01.5 --> 00:00:02,25\nx", {{1500, 2250, "x"}}},
         {"no start time", "1\nabc --> 00:00:02,000\nx", {{0, 2000, "x"}}},
-        {"position text and a second arrow", "00:00:01,000 --> 00:00:04,500 X1:100 --> 00:00:09,000\nx", {{1000, 4500, "x"}}},
-        {"lines before the time line dropped, spaces kept", "junk\n1\n00:00:01,000 --> 00:00:02,000\n  a  \n\tb",
+        {"position text and a second arrow",
+         "00:00:01,000 --> 00:00:04,500 X1:100 --> 00:00:09,000\nx",
+         {{1000, 4500, "x"}}},
+        {"lines before the time line dropped, spaces kept",
+         "junk\n1\n00:00:01,000 --> 00:00:02,000\n  a  \n\tb",
          {{1000, 2000, "  a  \n\tb"}}},
         {"no arrow anywhere", "1\nhello\nworld\n\n2\nfoo\nbar", {}},
-        {"not sorted, end before start", "00:00:05,000 --> 00:00:01,000\nlate\n\n00:00:01,000 --> 00:00:02,000\nearly",
+        {"not sorted, end before start",
+         "00:00:05,000 --> 00:00:01,000\nlate\n\n00:00:01,000 --> 00:00:02,000\nearly",
          {{5000, 1000, "late"}, {1000, 2000, "early"}}},
-        {"carriage return inside a line is removed", "00:00:01,000 --> 00:00:02,000\na\rb", {{1000, 2000, "ab"}}},
+        {"carriage return inside a line is removed",
+         "00:00:01,000 --> 00:00:02,000\na\rb",
+         {{1000, 2000, "ab"}}},
         {"empty", "", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(cues(parseSrt(c.text)), c.want) << c.name;
@@ -90,7 +106,9 @@ TEST(SrtRoundTrip, WholeNonNegativeTimes) {
     std::vector<SubtitleEvent> events = {event(360000000, 360000001, "最后\n一行"), event(0, 0, "零"),
                                          event(1, 999, "  spaces kept  "), event(59999, 3600000, "a\tb")};
     auto back = cues(parseSrt(writeSrt(events)));
-    std::vector<Cue> want = {{0, 0, "零"}, {1, 999, "  spaces kept  "}, {59999, 3600000, "a\tb"},
+    std::vector<Cue> want = {{0, 0, "零"},
+                             {1, 999, "  spaces kept  "},
+                             {59999, 3600000, "a\tb"},
                              {360000000, 360000001, "最后\n一行"}};
     EXPECT_EQ(back, want);
 }

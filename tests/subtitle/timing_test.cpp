@@ -59,15 +59,19 @@ TEST(Timing, OnlyTimesChangeAndOrderStays) {
 }
 
 TEST(LineChecks, CharsPerSecond) {
-    struct Case { std::string text; double ms; double cps; };
+    struct Case {
+        std::string text;
+        double ms;
+        double cps;
+    };
     const Case cases[] = {
         {"お疲れ様です、先輩。\n今天也辛苦了，前辈。", 3500, 20 / 3.5},
         {"{\\an8}0123456789", 500, 20},
-        {"a\\Nb\\nc", 1000, 5},           // \N is dropped, \n counts
-        {"a{b\nc}d", 1000, 2},             // a block spans a line feed
-        {"a{bc", 1000, 4},                 // an unclosed "{" stays
-        {"\\{x}N", 1000, 0},               // removing the block makes a "\N"
-        {"😀a", 1000, 3},                   // outside the BMP: two units
+        {"a\\Nb\\nc", 1000, 5},  // \N is dropped, \n counts
+        {"a{b\nc}d", 1000, 2},   // a block spans a line feed
+        {"a{bc", 1000, 4},       // an unclosed "{" stays
+        {"\\{x}N", 1000, 0},     // removing the block makes a "\N"
+        {"😀a", 1000, 3},         // outside the BMP: two units
         {"abc", 0, 0},
         {"abc", -5, 0},
     };
@@ -81,7 +85,10 @@ std::string repeat(const char* s, int n) {
 }
 
 TEST(LineChecks, LongLine) {
-    struct Case { std::string text; bool longLine; };
+    struct Case {
+        std::string text;
+        bool longLine;
+    };
     const Case cases[] = {
         {repeat("中", 19), true},
         {repeat("中", 18) + repeat("a", 42), false},
@@ -90,11 +97,11 @@ TEST(LineChecks, LongLine) {
         {repeat("中", 15) + "\\N" + repeat("中", 15), false},
         {repeat("中", 15) + "\n" + repeat("中", 15), false},
         {repeat("中", 10) + "\\n" + repeat("中", 10), true},
-        {repeat("一", 19), true},                 // U+4E00
-        {repeat("鿿", 19), true},                 // U+9FFF
+        {repeat("一", 19), true},                      // U+4E00
+        {repeat("鿿", 19), true},                     // U+9FFF
         {repeat("㐀", 19) + repeat("。", 23), false},  // U+3400 and punctuation are other characters
         {repeat("あ", 43), true},
-        {repeat("😀", 21) + "a", true},           // 43 UTF-16 units
+        {repeat("😀", 21) + "a", true},  // 43 UTF-16 units
         {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(hasLongLine(c.text), c.longLine) << c.text;

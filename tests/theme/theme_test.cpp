@@ -1,7 +1,7 @@
 // The style sheet and the pointer glow, loaded in the real web engine.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>
@@ -34,8 +34,7 @@ const char* const kPage = R"(<!doctype html>
 <div class="gselect-menu" id="menu" style="left:600px;top:300px;width:200px;height:100px"></div>
 </body></html>)";
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -44,10 +43,8 @@ std::string readFile(const std::string& path)
 
 class Page : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr))
-            return;
+    static void SetUpTestSuite() {
+        if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) return;
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
         view = WEBKIT_WEB_VIEW(webkit_web_view_new());
@@ -66,10 +63,9 @@ protected:
         gdk_monitor_get_geometry(gdk_display_get_primary_monitor(display), &area);
         gdk_device_warp(pointer, screen, area.x + area.width - 1, area.y + area.height - 1);
         bool loaded = false;
-        gulong handler = g_signal_connect(view, "load-changed",
-            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
-                if (event == WEBKIT_LOAD_FINISHED)
-                    *static_cast<bool*>(done) = true;
+        gulong handler = g_signal_connect(
+            view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+                if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
             }),
             &loaded);
         webkit_web_view_load_html(view, kPage, "file://" QELVO_WEB_DIR "/");
@@ -77,31 +73,24 @@ protected:
         g_signal_handler_disconnect(view, handler);
     }
 
-    static void TearDownTestSuite()
-    {
-        if (window)
-            gtk_widget_destroy(window);
+    static void TearDownTestSuite() {
+        if (window) gtk_widget_destroy(window);
         window = nullptr;
         view = nullptr;
     }
 
-    void SetUp() override
-    {
-        if (!view)
-            GTEST_SKIP() << "no display";
+    void SetUp() override {
+        if (!view) GTEST_SKIP() << "no display";
     }
 
-    static void spinUntil(const bool& done)
-    {
+    static void spinUntil(const bool& done) {
         gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-        while (!done && g_get_monotonic_time() < deadline)
-            g_main_context_iteration(nullptr, TRUE);
+        while (!done && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
         ASSERT_TRUE(done) << "the page did not answer in time";
     }
 
     // Runs an async function body in the page; it returns a JSON-able value.
-    static json run(const std::string& body)
-    {
+    static json run(const std::string& body) {
         // Heap-held: an answer that comes after a timeout must not land on a
         // finished stack frame.
         struct Answer {
@@ -111,7 +100,8 @@ protected:
         };
         auto* answer = new Answer;
         const std::string wrapped = "return JSON.stringify(await (async () => {" + body + "})());";
-        webkit_web_view_call_async_javascript_function(view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        webkit_web_view_call_async_javascript_function(
+            view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
             +[](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* out = static_cast<Answer*>(data);
                 GError* error = nullptr;
@@ -127,8 +117,7 @@ protected:
                     g_error_free(error);
                 }
                 out->done = true;
-                if (out->abandoned)
-                    delete out;
+                if (out->abandoned) delete out;
             },
             answer);
         spinUntil(answer->done);
@@ -138,14 +127,12 @@ protected:
         }
         json result = json::parse(answer->text);
         delete answer;
-        if (result.is_object() && result.contains("error"))
-            ADD_FAILURE() << result["error"];
+        if (result.is_object() && result.contains("error")) ADD_FAILURE() << result["error"];
         return result;
     }
 
     // Shared by the glow cases: synthetic pointer events and frame waits.
-    static std::string glowScript(const std::string& body)
-    {
+    static std::string glowScript(const std::string& body) {
         return R"(
             const frame = () => new Promise(r => requestAnimationFrame(() => r()));
             const byId = id => document.getElementById(id);
@@ -160,7 +147,8 @@ protected:
             for (const el of document.querySelectorAll(".panel, .av-quick, .gselect-menu"))
                 for (const p of ["--gx", "--gy", "--gl"]) el.style.removeProperty(p);
             const stop = startPointerGlow();
-            try {)" + body + R"(} finally { stop(); })";
+            try {)" +
+               body + R"(} finally { stop(); })";
     }
 
     static GtkWidget* window;
@@ -171,57 +159,61 @@ GtkWidget* Page::window = nullptr;
 WebKitWebView* Page::view = nullptr;
 
 struct StyleCase {
-    const char* html; // the element to measure carries data-probe
+    const char* html;  // the element to measure carries data-probe
     const char* pseudo;
     const char* property;
     bool desktop;
     const char* expected;
 };
 
-TEST_F(Page, RulesApplyAsComputedStyles)
-{
+TEST_F(Page, RulesApplyAsComputedStyles) {
     const StyleCase cases[] = {
-        { "<div data-probe></div>", "", "--blue", false, "#2E7DF7" },
-        { "<div data-probe></div>", "", "--lg-b", false, "12px" },
-        { "<div class='panel' data-probe></div>", "", "--lg-b", false, "16px" },
-        { "<div class='panel' data-probe></div>", "", "border-radius", false, "22px" },
-        { "<div class='panel' data-probe></div>", "", "backdrop-filter", false, "blur(16px) saturate(1.55)" },
-        { "<div class='sidebar' data-probe></div>", "", "backdrop-filter", false, "blur(18px) saturate(1.58)" },
-        { "<div class='gselect-menu' data-probe></div>", "", "backdrop-filter", false, "blur(12px) saturate(1.65)" },
-        { "<div class='panel' data-probe></div>", "::before", "opacity", false, "0.5" },
-        { "<div class='panel'><div data-probe></div></div>", "", "--lg-b", false, "12px" },
-        { "<div class='page-head'><h1 data-probe>x</h1></div>", "", "font-size", false, "25px" },
-        { "<button class='btn' data-probe>x</button>", "", "min-height", false, "34px" },
-        { "<button class='btn primary' data-probe>x</button>", "", "background-color", false, "rgb(36, 112, 238)" },
-        { "<button class='btn primary' disabled data-probe>x</button>", "", "background-color", false,
-          "rgba(46, 125, 247, 0.18)" },
-        { "<button class='btn ghost danger' data-probe>x</button>", "", "color", false, "rgb(228, 72, 77)" },
-        { "<input type='checkbox' checked data-probe>", "::after", "transform", false,
-          "matrix(0.707107, 0.707107, -0.707107, 0.707107, 0, 0)" },
-        { "<table><tr><th data-probe>x</th></tr></table>", "", "text-transform", false, "uppercase" },
-        { "<div class='cmd' data-probe></div>", "", "white-space", false, "pre-wrap" },
-        { "<span class='dot s-blocked' data-probe></span>", "", "background-color", false, "rgb(228, 72, 77)" },
-        { "<div class='grid3' data-probe></div>", "", "column-gap", false, "16px" },
-        { "<div class='titlebar' data-probe></div>", "", "display", false, "none" },
-        { "<div class='titlebar' data-probe></div>", "", "display", true, "flex" },
-        { "<div class='titlebar' data-probe></div>", "", "height", true, "34px" },
-        { "<div class='app-layout' data-probe></div>", "", "padding-top", false, "14px" },
-        { "<div class='app-layout' data-probe></div>", "", "padding-top", true, "34px" },
-        { "<div class='auth-screen' data-probe></div>", "", "padding-top", true, "58px" },
-        { "<div class='toast-layer' data-probe></div>", "", "top", false, "40px" },
-        { "<div class='toast-layer' data-probe></div>", "", "top", true, "72px" },
-        { "<div class='toast-layer' data-probe></div>", "", "pointer-events", false, "none" },
-        { "<div class='gselect-menu' data-probe></div>", "", "animation-name", false, "gselect-in" },
-        { "<div class='toast' data-probe></div>", "", "animation-duration", false, "0.42s" },
+        {"<div data-probe></div>", "", "--blue", false, "#2E7DF7"},
+        {"<div data-probe></div>", "", "--lg-b", false, "12px"},
+        {"<div class='panel' data-probe></div>", "", "--lg-b", false, "16px"},
+        {"<div class='panel' data-probe></div>", "", "border-radius", false, "22px"},
+        {"<div class='panel' data-probe></div>", "", "backdrop-filter", false, "blur(16px) saturate(1.55)"},
+        {"<div class='sidebar' data-probe></div>", "", "backdrop-filter", false, "blur(18px) saturate(1.58)"},
+        {"<div class='gselect-menu' data-probe></div>", "", "backdrop-filter", false,
+         "blur(12px) saturate(1.65)"},
+        {"<div class='panel' data-probe></div>", "::before", "opacity", false, "0.5"},
+        {"<div class='panel'><div data-probe></div></div>", "", "--lg-b", false, "12px"},
+        {"<div class='page-head'><h1 data-probe>x</h1></div>", "", "font-size", false, "25px"},
+        {"<button class='btn' data-probe>x</button>", "", "min-height", false, "34px"},
+        {"<button class='btn primary' data-probe>x</button>", "", "background-color", false,
+         "rgb(36, 112, 238)"},
+        {"<button class='btn primary' disabled data-probe>x</button>", "", "background-color", false,
+         "rgba(46, 125, 247, 0.18)"},
+        {"<button class='btn ghost danger' data-probe>x</button>", "", "color", false, "rgb(228, 72, 77)"},
+        {"<input type='checkbox' checked data-probe>", "::after", "transform", false,
+         "matrix(0.707107, 0.707107, -0.707107, 0.707107, 0, 0)"},
+        {"<table><tr><th data-probe>x</th></tr></table>", "", "text-transform", false, "uppercase"},
+        {"<div class='cmd' data-probe></div>", "", "white-space", false, "pre-wrap"},
+        {"<span class='dot s-blocked' data-probe></span>", "", "background-color", false, "rgb(228, 72, 77)"},
+        {"<div class='grid3' data-probe></div>", "", "column-gap", false, "16px"},
+        {"<div class='titlebar' data-probe></div>", "", "display", false, "none"},
+        {"<div class='titlebar' data-probe></div>", "", "display", true, "flex"},
+        {"<div class='titlebar' data-probe></div>", "", "height", true, "34px"},
+        {"<div class='app-layout' data-probe></div>", "", "padding-top", false, "14px"},
+        {"<div class='app-layout' data-probe></div>", "", "padding-top", true, "34px"},
+        {"<div class='auth-screen' data-probe></div>", "", "padding-top", true, "58px"},
+        {"<div class='toast-layer' data-probe></div>", "", "top", false, "40px"},
+        {"<div class='toast-layer' data-probe></div>", "", "top", true, "72px"},
+        {"<div class='toast-layer' data-probe></div>", "", "pointer-events", false, "none"},
+        {"<div class='gselect-menu' data-probe></div>", "", "animation-name", false, "gselect-in"},
+        {"<div class='toast' data-probe></div>", "", "animation-duration", false, "0.42s"},
     };
     for (const StyleCase& c : cases) {
-        json value = run(std::string(R"(
-            document.documentElement.classList.toggle("is-desktop", )") + (c.desktop ? "true" : "false") + R"();
+        json value =
+            run(std::string(R"(
+            document.documentElement.classList.toggle("is-desktop", )") +
+                (c.desktop ? "true" : "false") + R"();
             const probes = document.getElementById("probes");
-            probes.innerHTML = )" + json(c.html).dump() + R"(;
+            probes.innerHTML = )" +
+                json(c.html).dump() + R"(;
             const el = probes.querySelector("[data-probe]");
-            const value = getComputedStyle(el, )" + json(c.pseudo).dump() + R"().getPropertyValue()"
-            + json(c.property).dump() + R"().trim();
+            const value = getComputedStyle(el, )" +
+                json(c.pseudo).dump() + R"().getPropertyValue()" + json(c.property).dump() + R"().trim();
             probes.innerHTML = "";
             document.documentElement.classList.remove("is-desktop");
             return value;)");
@@ -232,8 +224,7 @@ TEST_F(Page, RulesApplyAsComputedStyles)
 
 // Real focus and hover belong to whichever test window is in front, so the
 // deeper frost is set directly: what matters is that it interpolates.
-TEST_F(Page, DeeperFrostInterpolatesInsteadOfJumping)
-{
+TEST_F(Page, DeeperFrostInterpolatesInsteadOfJumping) {
     json result = run(R"(
         const probes = document.getElementById("probes");
         probes.innerHTML = "<div class='panel'></div>";
@@ -253,23 +244,22 @@ TEST_F(Page, DeeperFrostInterpolatesInsteadOfJumping)
 
 struct GlowCase {
     const char* name;
-    const char* script; // ends by returning what it observed
+    const char* script;  // ends by returning what it observed
     const char* expected;
 };
 
 // Every case starts with no glow values written and the glow started.
-TEST_F(Page, PointerGlow)
-{
+TEST_F(Page, PointerGlow) {
     const GlowCase cases[] = {
-        { "follows the pointer, unclamped at the left edge", R"(
+        {"follows the pointer, unclamped at the left edge", R"(
             send("panel", at("panel", 0, 0.5));
             await frame();
             const edge = glow("panel");
             send("panel", at("panel", 0.25, 0.75));
             await frame();
             return [edge, glow("panel")];)",
-          R"([["0.00%", "50.00%", "1"], ["25.00%", "75.00%", "1"]])" },
-        { "moves to the nearest surface and puts the old one out", R"(
+         R"([["0.00%", "50.00%", "1"], ["25.00%", "75.00%", "1"]])"},
+        {"moves to the nearest surface and puts the old one out", R"(
             send("panel", at("panel", 0.5, 0.9));
             await frame();
             send("quick", at("quick", 0.5, 0.5));
@@ -281,14 +271,14 @@ TEST_F(Page, PointerGlow)
             send("plain", at("plain", 0.5, 0.5));
             await frame();
             return [nested, menu, glow("menu")[2]];)",
-          R"([["0", "1"], ["0", "1"], "0"])" },
-        { "ignores touch", R"(
+         R"([["0", "1"], ["0", "1"], "0"])"},
+        {"ignores touch", R"(
             send("panel", at("panel", 0.5, 0.5), "pointermove", "touch");
             send("panel", at("panel", 0.5, 0.5), "pointerdown", "touch");
             await frame();
             return glow("panel");)",
-          R"(["", "", ""])" },
-        { "goes out when the window loses focus or the pointer leaves the page", R"(
+         R"(["", "", ""])"},
+        {"goes out when the window loses focus or the pointer leaves the page", R"(
             send("panel", at("panel", 0.5, 0.5), "pointerdown");
             await frame();
             const lit = glow("panel")[2];
@@ -301,8 +291,8 @@ TEST_F(Page, PointerGlow)
             byId("panel").dispatchEvent(new PointerEvent("pointerout", { bubbles: true, relatedTarget: null }));
             await frame();
             return [lit, blurred, relit, glow("panel")[2]];)",
-          R"(["1", "0", "1", "0"])" },
-        { "writes once per frame however many events come", R"(
+         R"(["1", "0", "1", "0"])"},
+        {"writes once per frame however many events come", R"(
             const original = CSSStyleDeclaration.prototype.setProperty;
             let writes = 0;
             CSSStyleDeclaration.prototype.setProperty = function (...args) {
@@ -317,8 +307,8 @@ TEST_F(Page, PointerGlow)
             } finally {
                 CSSStyleDeclaration.prototype.setProperty = original;
             })",
-          R"([0, 3, "99.00%"])" },
-        { "stopping cancels the pending update, puts the glow out and stops listening", R"(
+         R"([0, 3, "99.00%"])"},
+        {"stopping cancels the pending update, puts the glow out and stops listening", R"(
             send("panel", at("panel", 0.5, 0.5));
             stop();
             await frame();
@@ -326,7 +316,7 @@ TEST_F(Page, PointerGlow)
             send("panel", at("panel", 0.5, 0.5));
             await frame();
             return [afterStop, glow("panel")];)",
-          R"([["", "", "0"], ["", "", "0"]])" },
+         R"([["", "", "0"], ["", "", "0"]])"},
     };
     for (const GlowCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,20 +326,21 @@ TEST_F(Page, PointerGlow)
 
 // A misspelt token silently falls back to nothing, so every custom property
 // the sheet reads must be one it defines.
-TEST(ThemeSheet, EveryCustomPropertyUsedIsDefined)
-{
+TEST(ThemeSheet, EveryCustomPropertyUsedIsDefined) {
     const std::string css = readFile(QELVO_WEB_DIR "/theme.css");
     ASSERT_FALSE(css.empty());
     std::set<std::string> defined;
     const std::regex definition(R"((?:^|[;{\s])(--[a-z0-9-]+)\s*:)");
-    for (auto it = std::sregex_iterator(css.begin(), css.end(), definition); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(css.begin(), css.end(), definition); it != std::sregex_iterator();
+         ++it)
         defined.insert((*it)[1]);
     const std::regex registered(R"(@property\s+(--[a-z0-9-]+))");
-    for (auto it = std::sregex_iterator(css.begin(), css.end(), registered); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(css.begin(), css.end(), registered); it != std::sregex_iterator();
+         ++it)
         defined.insert((*it)[1]);
     const std::regex use(R"(var\((--[a-z0-9-]+))");
     for (auto it = std::sregex_iterator(css.begin(), css.end(), use); it != std::sregex_iterator(); ++it)
         EXPECT_TRUE(defined.count((*it)[1])) << (*it)[1] << " is used but never defined";
 }
 
-} // namespace
+}  // namespace

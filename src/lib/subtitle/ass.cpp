@@ -10,7 +10,7 @@
 #include "lib/subtitle/time_code.h"
 #include "lib/subtitle/time_code_parts.h"
 #include "lib/subtitle/white_space.h"
-#include "state/ids.h"
+#include "records/ids.h"
 
 namespace qelvo::subtitle {
 namespace {
@@ -50,22 +50,33 @@ void readStyle(std::string_view fields, std::vector<state::SubStyle>& styles) {
         f = trim(f);
         count = i + 1;
         switch (i + 1) {
-        case 1: s.name.assign(f); break;
-        case 2: s.fontname.assign(f.empty() ? "Arial" : f); break;
-        case 3: {
-            int size = leadingInt(f).value_or(0);
-            s.fontsize = size != 0 ? size : 48;
-            break;
-        }
-        case 4: s.primaryColour.assign(f.empty() ? "&H00FFFFFF" : f); break;
-        case 8: s.bold = f.find("-1") != std::string_view::npos; break;
-        case 9: s.italic = f.find("-1") != std::string_view::npos; break;
-        case 19: {
-            int a = leadingInt(f).value_or(0);
-            s.alignment = a != 0 ? a : 2;
-            break;
-        }
-        default: break;
+            case 1:
+                s.name.assign(f);
+                break;
+            case 2:
+                s.fontname.assign(f.empty() ? "Arial" : f);
+                break;
+            case 3: {
+                int size = leadingInt(f).value_or(0);
+                s.fontsize = size != 0 ? size : 48;
+                break;
+            }
+            case 4:
+                s.primaryColour.assign(f.empty() ? "&H00FFFFFF" : f);
+                break;
+            case 8:
+                s.bold = f.find("-1") != std::string_view::npos;
+                break;
+            case 9:
+                s.italic = f.find("-1") != std::string_view::npos;
+                break;
+            case 19: {
+                int a = leadingInt(f).value_or(0);
+                s.alignment = a != 0 ? a : 2;
+                break;
+            }
+            default:
+                break;
         }
         return true;
     });
@@ -107,10 +118,9 @@ void readDialogue(std::string_view fields, const Columns& cols, std::vector<stat
     });
     std::string converted;
     assignText(converted, text);
-    events.push_back(state::SubtitleEvent{state::newId("a"), parseAssTime(start), parseAssTime(end),
-                                          std::move(converted),
-                                          style.empty() ? std::string("Default") : std::string(style),
-                                          leadingInt(layer).value_or(0)});
+    events.push_back(state::SubtitleEvent{
+        state::newId("a"), parseAssTime(start), parseAssTime(end), std::move(converted),
+        style.empty() ? std::string("Default") : std::string(style), leadingInt(layer).value_or(0)});
 }
 
 }  // namespace
@@ -217,7 +227,7 @@ std::string writeAss(const state::SubtitleDoc& doc) {
         char layer[16];
         auto layerEnd = std::to_chars(layer, layer + sizeof layer, e->layer.value_or(0)).ptr;
         std::size_t lineFeeds = 0;
-        for (const char* p = e->text.data(), *end = p + e->text.size();
+        for (const char *p = e->text.data(), *end = p + e->text.size();
              (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
             ++lineFeeds;
         size += dialogueHead.size() + static_cast<std::size_t>(layerEnd - layer) + 1 +

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "state/records.h"
+#include "records/records.h"
 
 namespace qelvo::subtitle::detail {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "state/records.h"
+#include "records/records.h"
 
 namespace qelvo::subtitle {
 

@@ -8,7 +8,7 @@
 #include "lib/subtitle/time_code.h"
 #include "lib/subtitle/time_code_parts.h"
 #include "lib/subtitle/white_space.h"
-#include "state/ids.h"
+#include "records/ids.h"
 
 namespace qelvo::subtitle {
 namespace {
@@ -41,7 +41,9 @@ void finish(Block& b, std::string_view text, std::vector<state::SubtitleEvent>& 
         after = after.substr(0, findArrow(after));
         events.push_back(state::SubtitleEvent{
             state::newId("s"), parseSrtTime(b.timeLine.substr(0, cut)), parseSrtTime(after),
-            b.textBegin == std::string_view::npos ? std::string() : std::string(text.substr(b.textBegin, b.end - b.textBegin)),
+            b.textBegin == std::string_view::npos
+                ? std::string()
+                : std::string(text.substr(b.textBegin, b.end - b.textBegin)),
             std::nullopt, std::nullopt});
     }
     b = Block{};

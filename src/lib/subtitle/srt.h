@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/records.h"
+#include "records/records.h"
 
 namespace qelvo::subtitle {
 

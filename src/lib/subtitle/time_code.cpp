@@ -16,7 +16,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 std::size_t digitRun(std::string_view s, std::size_t i, double& value) {
     std::uint64_t whole = 0;
     std::size_t j = i;
-    for (; j < s.size() && j - i < 17 && isDigit(s[j]); ++j) whole = whole * 10 + static_cast<unsigned>(s[j] - '0');
+    for (; j < s.size() && j - i < 17 && isDigit(s[j]); ++j)
+        whole = whole * 10 + static_cast<unsigned>(s[j] - '0');
     value = static_cast<double>(whole);
     for (; j < s.size() && isDigit(s[j]); ++j) value = value * 10 + (s[j] - '0');
     return j;

@@ -19,13 +19,15 @@ std::vector<state::SubtitleEvent> mapTimes(const std::vector<state::SubtitleEven
 
 }  // namespace
 
-std::vector<state::SubtitleEvent> shiftEvents(const std::vector<state::SubtitleEvent>& events, double amountMs) {
+std::vector<state::SubtitleEvent> shiftEvents(const std::vector<state::SubtitleEvent>& events,
+                                              double amountMs) {
     return mapTimes(events, [&](double t) { return atLeastZero(t + amountMs); });
 }
 
 std::vector<state::SubtitleEvent> scaleEvents(const std::vector<state::SubtitleEvent>& events, double factor,
                                               double anchorMs) {
-    return mapTimes(events, [&](double t) { return atLeastZero(roundHalfUp((t - anchorMs) * factor + anchorMs)); });
+    return mapTimes(events,
+                    [&](double t) { return atLeastZero(roundHalfUp((t - anchorMs) * factor + anchorMs)); });
 }
 
 }  // namespace qelvo::subtitle

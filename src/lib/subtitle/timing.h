@@ -4,12 +4,13 @@
 
 #include <vector>
 
-#include "state/records.h"
+#include "records/records.h"
 
 namespace qelvo::subtitle {
 
 // Every start and end moved by amountMs (unrounded) and held at 0 or more.
-std::vector<state::SubtitleEvent> shiftEvents(const std::vector<state::SubtitleEvent>& events, double amountMs);
+std::vector<state::SubtitleEvent> shiftEvents(const std::vector<state::SubtitleEvent>& events,
+                                              double amountMs);
 // Every time t becomes (t - anchor) * factor + anchor, rounded to a whole
 // millisecond (halves up) and held at 0 or more.
 std::vector<state::SubtitleEvent> scaleEvents(const std::vector<state::SubtitleEvent>& events, double factor,

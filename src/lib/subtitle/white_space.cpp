@@ -3,23 +3,26 @@
 namespace qelvo::subtitle {
 namespace {
 
-constexpr bool asciiSpace(unsigned char b) {
-    return b == ' ' || (b >= '\t' && b <= '\r');
-}
+constexpr bool asciiSpace(unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
 
 // Lengths of the white-space characters outside ASCII, by their UTF-8 form:
 // C2 A0; E1 9A 80; E2 80 80-8A, A8, A9, AF; E2 81 9F; E3 80 80; EF BB BF.
 std::size_t wideSpaceLength(unsigned char b0, unsigned char b1, unsigned char b2) {
     switch (b0) {
-    case 0xC2: return b1 == 0xA0 ? 2 : 0;
-    case 0xE1: return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
-    case 0xE2:
-        if (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))
-            return 3;
-        return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
-    case 0xE3: return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
-    case 0xEF: return b1 == 0xBB && b2 == 0xBF ? 3 : 0;
-    default: return 0;
+        case 0xC2:
+            return b1 == 0xA0 ? 2 : 0;
+        case 0xE1:
+            return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
+        case 0xE2:
+            if (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))
+                return 3;
+            return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
+        case 0xE3:
+            return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
+        case 0xEF:
+            return b1 == 0xBB && b2 == 0xBF ? 3 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -27,8 +30,8 @@ std::size_t wideSpaceLength(unsigned char b0, unsigned char b1, unsigned char b2
 
 bool isWhiteSpace(char32_t c) {
     if (c < 0x80) return asciiSpace(static_cast<unsigned char>(c));
-    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 std::size_t whiteSpaceAt(std::string_view s, std::size_t at) {
@@ -49,8 +52,8 @@ std::size_t whiteSpaceBefore(std::string_view s, std::size_t end) {
     if (last < 0x80) return asciiSpace(last) ? 1 : 0;
     if (end >= 2 && static_cast<unsigned char>(s[end - 2]) == 0xC2) return last == 0xA0 ? 2 : 0;
     if (end >= 3)
-        return wideSpaceLength(static_cast<unsigned char>(s[end - 3]),
-                               static_cast<unsigned char>(s[end - 2]), last) == 3
+        return wideSpaceLength(static_cast<unsigned char>(s[end - 3]), static_cast<unsigned char>(s[end - 2]),
+                               last) == 3
                    ? 3
                    : 0;
     return 0;

@@ -14,7 +14,8 @@ namespace qelvo::ui::kit {
 // toast `title` (with `body`); when it refuses, the error toast "复制失败"
 // with a hint to copy by hand. `done` gets whether the copy succeeded;
 // nothing is raised. `toasts` must outlive the clipboard's answer.
-void copyText(platform::Clipboard& clipboard, ToastList& toasts, std::string text, std::string title = "已复制",
-              std::optional<std::string> body = std::nullopt, std::function<void(bool ok)> done = nullptr);
+void copyText(platform::Clipboard& clipboard, ToastList& toasts, std::string text,
+              std::string title = "已复制", std::optional<std::string> body = std::nullopt,
+              std::function<void(bool ok)> done = nullptr);
 
 }  // namespace qelvo::ui::kit

@@ -27,11 +27,13 @@ void pick(platform::Dialogs& dialogs, platform::OpenDialog::Choose choose, std::
 
 }  // namespace
 
-void pickDirectory(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath, PickDone done) {
+void pickDirectory(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath,
+                   PickDone done) {
     pick(dialogs, platform::OpenDialog::Choose::Directory, title, defaultPath, std::move(done));
 }
 
-void pickFile(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath, PickDone done) {
+void pickFile(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath,
+              PickDone done) {
     pick(dialogs, platform::OpenDialog::Choose::File, title, defaultPath, std::move(done));
 }
 

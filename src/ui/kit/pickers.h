@@ -15,7 +15,9 @@ namespace qelvo::ui::kit {
 using PickDone = std::function<void(std::optional<std::string> path)>;
 
 // `defaultPath` is trimmed; blank means no default place.
-void pickDirectory(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath, PickDone done);
-void pickFile(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath, PickDone done);
+void pickDirectory(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath,
+                   PickDone done);
+void pickFile(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath,
+              PickDone done);
 
 }  // namespace qelvo::ui::kit

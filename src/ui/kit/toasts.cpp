@@ -8,9 +8,12 @@ namespace {
 
 std::string_view iconOf(ToastKind kind) {
     switch (kind) {
-        case ToastKind::Ok: return "✓";
-        case ToastKind::Err: return "!";
-        case ToastKind::Info: return "i";
+        case ToastKind::Ok:
+            return "✓";
+        case ToastKind::Err:
+            return "!";
+        case ToastKind::Info:
+            return "i";
     }
     return "i";
 }
@@ -32,9 +35,12 @@ NodePtr renderToast(const Toast& t) {
 
 std::string_view toString(ToastKind kind) {
     switch (kind) {
-        case ToastKind::Ok: return "ok";
-        case ToastKind::Err: return "err";
-        case ToastKind::Info: return "info";
+        case ToastKind::Ok:
+            return "ok";
+        case ToastKind::Err:
+            return "err";
+        case ToastKind::Info:
+            return "info";
     }
     return "info";
 }

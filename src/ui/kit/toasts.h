@@ -40,7 +40,8 @@ public:
 
     // Appends a toast, dropping the oldest beyond three; it goes by itself
     // `lifetime` later. Equal toasts are not merged.
-    void showToast(std::string title, ToastKind kind = ToastKind::Ok, std::optional<std::string> body = std::nullopt);
+    void showToast(std::string title, ToastKind kind = ToastKind::Ok,
+                   std::optional<std::string> body = std::nullopt);
 
     // Oldest first.
     std::vector<Toast> toasts() const;

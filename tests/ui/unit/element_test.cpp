@@ -10,7 +10,8 @@ TEST(Element, RefusesNamesThatCouldRunCode) {
     EXPECT_THROW(el("script"), std::invalid_argument);
     EXPECT_THROW(el("Div"), std::invalid_argument);
     EXPECT_THROW(el("img x"), std::invalid_argument);
-    for (const char* name : {"onclick", "ONERROR", "srcdoc", "a b", "x\"", "", "data-on", "data-widget", "data-lazy"})
+    for (const char* name :
+         {"onclick", "ONERROR", "srcdoc", "a b", "x\"", "", "data-on", "data-widget", "data-lazy"})
         EXPECT_THROW(el("div").attr(name, "1"), std::invalid_argument) << name;
     EXPECT_NO_THROW(el("div").attr("aria-label", "1").attr("data-row", "2"));
 }
@@ -31,8 +32,15 @@ TEST(Element, NeutralisesScriptUrls) {
 }
 
 TEST(Element, BuildsSortedAttributesClassesAndHandlers) {
-    NodePtr n = el("div").attr("title", "t").cls("a").cls("b", false).cls("c").onClick([](const Event&) {})
-                    .onInput([](const Event&) {}).flag("disabled", true).flag("hidden", false);
+    NodePtr n = el("div")
+                    .attr("title", "t")
+                    .cls("a")
+                    .cls("b", false)
+                    .cls("c")
+                    .onClick([](const Event&) {})
+                    .onInput([](const Event&) {})
+                    .flag("disabled", true)
+                    .flag("hidden", false);
     std::vector<std::pair<std::string, std::string>> expected = {
         {"class", "a c"}, {"data-on", "click input"}, {"disabled", ""}, {"title", "t"}};
     EXPECT_EQ(n->attrs, expected);

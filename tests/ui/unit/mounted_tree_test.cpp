@@ -1,5 +1,5 @@
-#include "page_model.h"
 #include "ui/mounted_tree.h"
+#include "page_model.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <set>
 
 using namespace qelvo::ui;
-using qelvo::ui::testing::PageModel;
 using qelvo::ui::testing::describe;
+using qelvo::ui::testing::PageModel;
 
 namespace {
 
@@ -32,7 +32,8 @@ NodePtr list(const std::vector<std::string>& keys, const std::string& marker = "
 ElementId childId(const MountedTree& tree, std::size_t i) { return tree.root()->children.at(i)->id; }
 
 int count(const std::vector<PatchOp>& ops, PatchOp::Kind kind) {
-    return static_cast<int>(std::count_if(ops.begin(), ops.end(), [&](const PatchOp& op) { return op.kind == kind; }));
+    return static_cast<int>(
+        std::count_if(ops.begin(), ops.end(), [&](const PatchOp& op) { return op.kind == kind; }));
 }
 
 }  // namespace
@@ -161,7 +162,8 @@ public:
         for (auto& c : kids) c = pick(2) == 0 ? c : mutate(c, depth - 1);
         if (!kids.empty() && pick(2) == 0) std::shuffle(kids.begin(), kids.end(), rng_);
         if (!kids.empty() && pick(3) == 0) kids.erase(kids.begin() + pick(static_cast<int>(kids.size())));
-        if (pick(3) == 0) kids.insert(kids.begin() + pick(static_cast<int>(kids.size()) + 1), tree(depth - 1));
+        if (pick(3) == 0)
+            kids.insert(kids.begin() + pick(static_cast<int>(kids.size()) + 1), tree(depth - 1));
         // Keys must stay unique among siblings after insertions.
         std::set<std::string> seen;
         for (auto& c : kids)
@@ -220,7 +222,12 @@ TEST(MountedTree, RandomPairsPatchTheOldPageIntoTheNewTree) {
 
 TEST(MountedTree, LazyContentsReachThePageOnlyWhenAskedFor) {
     auto block = [](const std::string& key, const std::string& marker) {
-        return el("section").key(key).lazy().child(list({"a", "b"}, marker)).child(el("p").ref(key + "-p")).build();
+        return el("section")
+            .key(key)
+            .lazy()
+            .child(list({"a", "b"}, marker))
+            .child(el("p").ref(key + "-p"))
+            .build();
     };
     MountedTree tree;
     PageModel page;

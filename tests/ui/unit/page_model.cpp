@@ -33,11 +33,12 @@ PageModel::DomNode* PageModel::create(const nlohmann::json& json, ElementId& nex
     const auto& attrs = json.at(1);
     for (std::size_t i = 0; i + 1 < attrs.size(); i += 2) node->attrs[attrs[i]] = attrs[i + 1];
     node->placeholder = json.at(2).is_null();
-    if (!node->placeholder) for (const auto& c : json.at(2)) {
-        DomNode* child = create(c, nextId);
-        child->parent = node;
-        node->children.push_back(child);
-    }
+    if (!node->placeholder)
+        for (const auto& c : json.at(2)) {
+            DomNode* child = create(c, nextId);
+            child->parent = node;
+            node->children.push_back(child);
+        }
     if (json.size() > 3 && json[3].is_string()) {
         node->hasValue = true;
         node->value = json[3].get<std::string>();

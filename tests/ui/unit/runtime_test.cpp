@@ -1,14 +1,14 @@
+#include "ui/runtime.h"
 #include "page_model.h"
 #include "platform/virtual_time_dispatcher.h"
 #include "ui/memo.h"
-#include "ui/runtime.h"
 
 #include <gtest/gtest.h>
 
 using namespace qelvo::ui;
 using qelvo::platform::VirtualTimeDispatcher;
-using qelvo::ui::testing::PageModel;
 using qelvo::ui::testing::describe;
+using qelvo::ui::testing::PageModel;
 
 namespace {
 
@@ -35,10 +35,11 @@ struct ListView {
         Element list = el("ul");
         if (lazyList) list.lazy();
         for (const auto& r : rows)
-            list.child(el("li").key(r).ref("row-" + r).text(r).onClick([this, r](const Event&) { clicked.push_back(r); }));
-        return el("div")
-            .child(list)
-            .child(el("input").ref("digits").value(digits).onInput([this](const Event& e) {
+            list.child(el("li").key(r).ref("row-" + r).text(r).onClick([this, r](const Event&) {
+                clicked.push_back(r);
+            }));
+        return el("div").child(list).child(
+            el("input").ref("digits").value(digits).onInput([this](const Event& e) {
                 if (e.value.find_first_not_of("0123456789") == std::string::npos) digits = e.value;
             }));
     }
@@ -95,7 +96,8 @@ TEST(Runtime, EventsOfOneRunAreHandledInOrderThenRenderedOnce) {
     Fixture f;
     int before = f.view.renders;
     std::size_t batches = f.page.batches.size();
-    f.send(nlohmann::json::array({{{"type", "click"}, {"id", f.rowId(1)}}, {{"type", "click"}, {"id", f.rowId(0)}}}));
+    f.send(nlohmann::json::array(
+        {{{"type", "click"}, {"id", f.rowId(1)}}, {{"type", "click"}, {"id", f.rowId(0)}}}));
     f.send({{"type", "click"}, {"id", f.rowId(2)}});
     f.dispatcher.runPending();
     EXPECT_EQ(f.view.clicked, (std::vector<std::string>{"b", "a", "c"}));

@@ -23,11 +23,15 @@ public:
                 if (e.value.find_first_not_of("0123456789") == std::string::npos) digits_ = e.value;
             }))
             .child(el("span").attr("id", "digits-stored").text(digits_))
-            .child(el("textarea").attr("id", "free").attr("rows", "2").value(free_).onInput([this](const Event& e) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(3));
-                free_ = e.value;
-                ++inputs_;
-            }))
+            .child(el("textarea")
+                       .attr("id", "free")
+                       .attr("rows", "2")
+                       .value(free_)
+                       .onInput([this](const Event& e) {
+                           std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                           free_ = e.value;
+                           ++inputs_;
+                       }))
             .child(el("span").attr("id", "free-stored").text(free_))
             .child(el("span").attr("id", "free-inputs").text(std::to_string(inputs_)));
     }

@@ -49,30 +49,42 @@ public:
         return el("div")
             .attr("id", "kit-view")
             .child(titleBar_.render())
-            .child(el("div").attr("style", "padding: 48px 16px 16px; display: flex; flex-direction: column; gap: 8px; align-items: flex-start")
+            .child(el("div")
+                       .attr("style",
+                             "padding: 48px 16px 16px; display: flex; flex-direction: column; gap: 8px; "
+                             "align-items: flex-start")
                        .child(select("sel-top", numbered(3, "选项 ")))
                        .child(select("sel-many", numbered(20, "第 ")))
                        .child(select("sel-empty", {}))
                        .child(el("div").attr("id", "sel-log").text(log_))
                        .child(buttons())
-                       .child(el("input").attr("id", "dir-field").value(dir_).onInput([this](const Event& e) { dir_ = e.value; }))
+                       .child(el("input").attr("id", "dir-field").value(dir_).onInput([this](const Event& e) {
+                           dir_ = e.value;
+                       }))
                        .child(el("div").attr("id", "saved").text(saved_))
-                       .child(el("div").attr("id", "drop").attr("style", "width: 300px; height: 80px; border: 1px dashed #88a")
+                       .child(el("div")
+                                  .attr("id", "drop")
+                                  .attr("style", "width: 300px; height: 80px; border: 1px dashed #88a")
                                   .text("拖入文件")
                                   .onDrop([this](const Event&) {
                                       auto paths = services_.droppedFiles.take();
                                       dropped_.clear();
-                                      for (const auto& p : paths) dropped_ += (dropped_.empty() ? "" : "\n") + p;
+                                      for (const auto& p : paths)
+                                          dropped_ += (dropped_.empty() ? "" : "\n") + p;
                                       if (paths.empty()) dropped_ = "(none)";
                                   }))
                        .child(el("pre").attr("id", "dropped").text(dropped_))
-                       .child(el("div").attr("id", "scroller").attr("style", "height: 120px; width: 320px; overflow: auto")
+                       .child(el("div")
+                                  .attr("id", "scroller")
+                                  .attr("style", "height: 120px; width: 320px; overflow: auto")
                                   .child(el("div").attr("style", "height: 60px"))
                                   .child(select("sel-scroll", numbered(3, "滚动 ")))
                                   .child(el("div").attr("style", "height: 400px"))))
-            .child(el("div").attr("style", "position: fixed; left: 300px; bottom: 16px")
+            .child(el("div")
+                       .attr("style", "position: fixed; left: 300px; bottom: 16px")
                        .child(select("sel-bottom", numbered(3, "底部 "))))
-            .child(el("div").attr("style", "position: fixed; right: 10px; top: 200px; width: 120px")
+            .child(el("div")
+                       .attr("style", "position: fixed; right: 10px; top: 200px; width: 120px")
                        .child(select("sel-right", {{"a", "一个很长很长很长的中文选项标签"}, {"b", "short"}})))
             .child(toasts_.render());
     }
@@ -82,10 +94,11 @@ private:
         return el("div").attr("id", id).child(GlassSelect{
             .value = values_[id],
             .options = std::move(options),
-            .onChange = [this, id](const std::string& v) {
-                values_[id] = v;
-                log_ += (log_.empty() ? "" : " ") + id + "=" + v;
-            },
+            .onChange =
+                [this, id](const std::string& v) {
+                    values_[id] = v;
+                    log_ += (log_.empty() ? "" : " ") + id + "=" + v;
+                },
         });
     }
 
@@ -95,31 +108,39 @@ private:
         };
         return el("div")
             .attr("style", "display: flex; gap: 8px")
-            .child(button("toast", "提示", [this](const Event&) {
-                std::string n = std::to_string(++raised_);
-                toasts_.showToast("提示 " + n, ui::kit::ToastKind::Info, "第 " + n + " 条");
-            }))
-            .child(button("copy", "复制", [this](const Event&) {
-                ui::kit::copyText(services_.clipboard, toasts_, "ffmpeg -i 输入.mkv -c:v libx264 out.mp4", "已复制命令");
-            }))
-            .child(button("copy-fail", "复制（拒绝）", [this](const Event&) {
-                ui::kit::copyText(refusing_, toasts_, "x", "已复制命令", std::nullopt,
-                                  [this](bool ok) { copyResult_ = ok ? "ok" : "failed"; });
-            }))
-            .child(button("pick-dir", "选择目录", [this](const Event&) {
-                ui::kit::pickDirectory(services_.dialogs, "选择工具目录", dir_, [this](std::optional<std::string> p) {
-                    if (p) dir_ = *p;
-                    ++picks_;
-                    cx_.invalidate();
-                });
-            }))
-            .child(button("download", "下载", [this](const Event&) {
-                services_.downloads.save("字幕.srt", "1\n00:00:01,000 --> 00:00:02,000\n你好\n",
-                                         [this](std::optional<std::string> path) {
-                                             saved_ += (saved_.empty() ? "" : "\n") + path.value_or("(failed)");
-                                             cx_.invalidate();
-                                         });
-            }))
+            .child(button("toast", "提示",
+                          [this](const Event&) {
+                              std::string n = std::to_string(++raised_);
+                              toasts_.showToast("提示 " + n, ui::kit::ToastKind::Info, "第 " + n + " 条");
+                          }))
+            .child(button("copy", "复制",
+                          [this](const Event&) {
+                              ui::kit::copyText(services_.clipboard, toasts_,
+                                                "ffmpeg -i 输入.mkv -c:v libx264 out.mp4", "已复制命令");
+                          }))
+            .child(button("copy-fail", "复制（拒绝）",
+                          [this](const Event&) {
+                              ui::kit::copyText(refusing_, toasts_, "x", "已复制命令", std::nullopt,
+                                                [this](bool ok) { copyResult_ = ok ? "ok" : "failed"; });
+                          }))
+            .child(button("pick-dir", "选择目录",
+                          [this](const Event&) {
+                              ui::kit::pickDirectory(services_.dialogs, "选择工具目录", dir_,
+                                                     [this](std::optional<std::string> p) {
+                                                         if (p) dir_ = *p;
+                                                         ++picks_;
+                                                         cx_.invalidate();
+                                                     });
+                          }))
+            .child(button("download", "下载",
+                          [this](const Event&) {
+                              services_.downloads.save("字幕.srt", "1\n00:00:01,000 --> 00:00:02,000\n你好\n",
+                                                       [this](std::optional<std::string> path) {
+                                                           saved_ += (saved_.empty() ? "" : "\n") +
+                                                                     path.value_or("(failed)");
+                                                           cx_.invalidate();
+                                                       });
+                          }))
             .child(el("span").attr("id", "copy-result").text(copyResult_))
             .child(el("span").attr("id", "picks").text(std::to_string(picks_)));
     }

@@ -6,8 +6,8 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 using namespace qelvo;
@@ -22,12 +22,14 @@ int main(int argc, char** argv) {
         args.erase(it, it + 2);
     }
     ui::Runtime* runtime = nullptr;
-    testviews::ViewContext cx{host.dispatcher(), [&] { if (runtime) runtime->invalidate(); }, args, &host.services()};
+    testviews::ViewContext cx{host.dispatcher(),
+                              [&] {
+                                  if (runtime) runtime->invalidate();
+                              },
+                              args, &host.services()};
     const std::map<std::string, std::unique_ptr<testviews::TestView> (*)(testviews::ViewContext&)> views = {
-        {"list", testviews::makeListView},
-        {"input", testviews::makeInputView},
-        {"escape", testviews::makeEscapeView},
-        {"subtitle-table", testviews::makeSubtitleTableView},
+        {"list", testviews::makeListView},     {"input", testviews::makeInputView},
+        {"escape", testviews::makeEscapeView}, {"subtitle-table", testviews::makeSubtitleTableView},
         {"kit", testviews::makeKitView},
     };
     auto make = views.find(name);

@@ -26,13 +26,15 @@ struct Line {
 };
 using LinePtr = std::shared_ptr<const Line>;
 
-const char* const phrases[] = {"我们明天一起去看海吧", "这件事情没有你想的那么简单", "快走！他们马上就要追上来了",
-                               "你还记得我们第一次见面的地方吗", "对不起，我来晚了", "今晚的月色真美",
-                               "只要坚持下去，就一定会有结果的", "别担心，一切都会好起来的"};
+const char* const phrases[] = {
+    "我们明天一起去看海吧",           "这件事情没有你想的那么简单", "快走！他们马上就要追上来了",
+    "你还记得我们第一次见面的地方吗", "对不起，我来晚了",           "今晚的月色真美",
+    "只要坚持下去，就一定会有结果的", "别担心，一切都会好起来的"};
 
 std::string timeCode(long ms) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld,%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld,%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
+                  ms % 1000);
     return buf;
 }
 
@@ -75,7 +77,9 @@ public:
         for (int i = 0; i < count; ++i) {
             std::string text = phrases[i % 8];
             if (i % 5 == 0) text += std::string("\n") + phrases[(i * 3 + 1) % 8] + phrases[(i + 5) % 8];
-            lines_.push_back(std::make_shared<const Line>(Line{std::string("L").append(std::to_string(i)), i * 2500L, i * 2500L + 1800 + (i % 7) * 300, text}));
+            lines_.push_back(
+                std::make_shared<const Line>(Line{std::string("L").append(std::to_string(i)), i * 2500L,
+                                                  i * 2500L + 1800 + (i % 7) * 300, text}));
         }
     }
 
@@ -109,18 +113,24 @@ public:
         std::vector<ui::NodePtr> chunks;
         for (std::size_t first = 0; first < lines_.size(); first += chunkRows) {
             std::size_t end = std::min(lines_.size(), first + chunkRows);
-            std::vector<LinePtr> lines(lines_.begin() + static_cast<long>(first), lines_.begin() + static_cast<long>(end));
+            std::vector<LinePtr> lines(lines_.begin() + static_cast<long>(first),
+                                       lines_.begin() + static_cast<long>(end));
             std::string key = std::string("c").append(std::to_string(first / chunkRows));
             chunks.push_back(chunks_.get(key, {lines, first}, [&] {
                 std::vector<ui::NodePtr> rows;
                 rows.reserve(lines.size());
                 for (std::size_t i = 0; i < lines.size(); ++i) {
                     const LinePtr& line = lines[i];
-                    rows.push_back(rows_.get(line->id, {line, first + i}, [&] { return row(line, first + i); }));
+                    rows.push_back(
+                        rows_.get(line->id, {line, first + i}, [&] { return row(line, first + i); }));
                 }
-                return el("div").key(key).cls("sub-chunk").lazy()
+                return el("div")
+                    .key(key)
+                    .cls("sub-chunk")
+                    .lazy()
                     .style("height: " + std::to_string(lines.size() * rowHeight) + "px")
-                    .children(std::move(rows)).build();
+                    .children(std::move(rows))
+                    .build();
             }));
         }
         return el("div")
@@ -135,25 +145,44 @@ private:
     ui::NodePtr row(const LinePtr& line, std::size_t index) {
         const std::string id = line->id;
         long length = line->end - line->start;
-        double cps = length > 0 ? static_cast<double>(codePoints(line->text)) * 1000.0 / static_cast<double>(length) : 0;
+        double cps = length > 0
+                         ? static_cast<double>(codePoints(line->text)) * 1000.0 / static_cast<double>(length)
+                         : 0;
         bool longLine = line->text.find('\n') == std::string::npos && codePoints(line->text) > 18;
         bool flagged = cps > 18 || longLine;
         char tag[48] = "";
-        if (flagged) std::snprintf(tag, sizeof tag, "%s%s%.1f", longLine ? "行长 " : "", cps > 18 ? "CPS " : "", cps);
+        if (flagged)
+            std::snprintf(tag, sizeof tag, "%s%s%.1f", longLine ? "行长 " : "", cps > 18 ? "CPS " : "", cps);
         char duration[32] = "—";
-        if (length > 0) std::snprintf(duration, sizeof duration, "%.2fs", static_cast<double>(length) / 1000.0);
-        return el("div").key(id).cls("sub-row").attr("data-line", id)
+        if (length > 0)
+            std::snprintf(duration, sizeof duration, "%.2fs", static_cast<double>(length) / 1000.0);
+        return el("div")
+            .key(id)
+            .cls("sub-row")
+            .attr("data-line", id)
             .child(el("span").cls("n").cls("bad", flagged).text(std::to_string(index + 1)))
-            .child(el("input").cls("tc").attr("data-field", "start").value(timeCode(line->start))
+            .child(el("input")
+                       .cls("tc")
+                       .attr("data-field", "start")
+                       .value(timeCode(line->start))
                        .onInput([this, id](const Event& e) { setTime(id, e.value, true); }))
-            .child(el("input").cls("tc").attr("data-field", "end").value(timeCode(line->end))
+            .child(el("input")
+                       .cls("tc")
+                       .attr("data-field", "end")
+                       .value(timeCode(line->end))
                        .onInput([this, id](const Event& e) { setTime(id, e.value, false); }))
             .child(el("span").cls("d").cls("bad", flagged).text(duration))
-            .child(el("div").cls("tx")
-                       .child(el("textarea").attr("rows", "2").attr("data-field", "text").value(line->text)
+            .child(el("div")
+                       .cls("tx")
+                       .child(el("textarea")
+                                  .attr("rows", "2")
+                                  .attr("data-field", "text")
+                                  .value(line->text)
                                   .onInput([this, id](const Event& e) { setText(id, e.value); }))
                        .child(el("span").cls("warn").text(tag)))
-            .child(el("button").cls("del").title("删除该行").text("×").onClick([this, id](const Event&) { remove(id); }))
+            .child(el("button").cls("del").title("删除该行").text("×").onClick([this, id](const Event&) {
+                remove(id);
+            }))
             .build();
     }
 
@@ -215,6 +244,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TestView> makeSubtitleTableView(ViewContext& cx) { return std::make_unique<SubtitleTableView>(cx); }
+std::unique_ptr<TestView> makeSubtitleTableView(ViewContext& cx) {
+    return std::make_unique<SubtitleTableView>(cx);
+}
 
 }  // namespace qelvo::testviews

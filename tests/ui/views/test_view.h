@@ -3,8 +3,8 @@
 
 #include "platform/dispatcher.h"
 #include "platform/services.h"
-#include "ui/runtime.h"
 #include "ui/element.h"
+#include "ui/runtime.h"
 
 #include <functional>
 #include <memory>
@@ -15,8 +15,8 @@ namespace qelvo::testviews {
 
 struct ViewContext {
     platform::Dispatcher& dispatcher;
-    std::function<void()> invalidate;  // the state changed: render again
-    std::vector<std::string> args;     // the program's remaining arguments
+    std::function<void()> invalidate;        // the state changed: render again
+    std::vector<std::string> args;           // the program's remaining arguments
     platform::Services* services = nullptr;  // the window's platform, when there is one
 };
 

@@ -16,7 +16,9 @@ template <class T>
 using Shared = std::shared_ptr<const T>;
 
 template <class T>
-Shared<T> share(T value) { return std::make_shared<const T>(std::move(value)); }
+Shared<T> share(T value) {
+    return std::make_shared<const T>(std::move(value));
+}
 
 struct StageRole {
     std::string key;
