@@ -19,6 +19,7 @@
 #include "state/secret_service_storage.h"
 #include "state/seed.h"
 #include "state/sqlite_storage.h"
+#include "state/storage_lock.h"
 
 namespace qelvo::cli {
 namespace {
@@ -111,6 +112,12 @@ int exportState() {
 }
 
 int importState(const std::string& path) {
+    auto file = state::defaultStoragePath();
+    state::StorageLock lock(file);
+    if (!lock.held())
+        throw InputError(
+            "QELVO Tools is running and would overwrite the import with its next save; "
+            "close it, then import again. Nothing was changed");
     // As a load would read it: fields the file lacks take seed values.
     state::AppState imported = state::appStateFromJson(readStateFile(path), state::buildSeed());
     state::DeviceKeyAccess key = deviceKey();
@@ -118,7 +125,6 @@ int importState(const std::string& path) {
     auto sealed = state::sealState(imported, key.key);
     state::wipeKey(key.key);
     if (!sealed) throw InputError("the state could not be encrypted; nothing was changed");
-    auto file = state::defaultStoragePath();
     state::SqliteKeyValueStorage storage(file);
     if (!storage.write(state::stateKey, *sealed)) {
         throw InputError("could not write " + file.string() + "; nothing was changed");

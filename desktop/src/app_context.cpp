@@ -14,7 +14,12 @@ namespace qelvo::desktop {
 
 namespace {
 
+// Building the context decompresses and checks every page asset; on its own
+// thread with a fixed 8 MiB stack it does not depend on the stack size the
+// program was started with (ulimit -s, or a launcher's thread).
 constexpr std::size_t stackSize = 8 * 1024 * 1024;
+// Sets a start-up failure apart from the ordinary failure status 1 and from
+// the 128+N of a signal, so a launcher can tell that the window never came up.
 constexpr int failureStatus = 101;
 
 // Assets the page refers to by their fixed names.

@@ -192,9 +192,6 @@ Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_uni
     s.content = webkit_user_content_manager_new();
     g_signal_connect(s.content, "script-message-received::qelvo", G_CALLBACK(Impl::onMessage), &s);
     webkit_user_content_manager_register_script_message_handler(s.content, "qelvo");
-    g_signal_connect(s.content, "script-message-with-reply-received::qelvoAsk", G_CALLBACK(Impl::onQuestion),
-                     &s);
-    webkit_user_content_manager_register_script_message_handler_with_reply(s.content, "qelvoAsk", nullptr);
 
     s.view =
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager",
@@ -238,7 +235,18 @@ platform::Services& Host::services() { return *impl_->services; }
 DropCatcher& Host::drops() { return *impl_->drops; }
 ui::Transport& Host::transport() { return *impl_; }
 void Host::attach(ui::Runtime& runtime) { impl_->runtime = &runtime; }
-void Host::onQuestion(QuestionHandler handler) { impl_->question = std::move(handler); }
+void Host::onQuestion(QuestionHandler handler) {
+    Impl& s = *impl_;
+    // The channel exists only in programs that answer it (the test hosts): the
+    // product talks to the page through the runtime's messages alone.
+    if (!s.question) {
+        g_signal_connect(s.content, "script-message-with-reply-received::qelvoAsk",
+                         G_CALLBACK(Impl::onQuestion), &s);
+        webkit_user_content_manager_register_script_message_handler_with_reply(s.content, "qelvoAsk",
+                                                                               nullptr);
+    }
+    s.question = std::move(handler);
+}
 
 int Host::run() {
     gtk_widget_show_all(impl_->window);

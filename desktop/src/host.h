@@ -48,7 +48,8 @@ public:
     // Page events go to `runtime` from now on.
     void attach(ui::Runtime& runtime);
     // Questions the page asks with qelvo.ask(question) are answered here;
-    // the reply may come later, on the UI thread.
+    // the reply may come later, on the UI thread. Only test programs install
+    // a handler; until one is installed the page has no such channel.
     void onQuestion(QuestionHandler handler);
     // Shows the window, loads the page and runs until the window closes.
     int run();

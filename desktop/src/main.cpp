@@ -16,6 +16,7 @@
 
 namespace {
 
+// The same start-up failure status as the context builder (see app_context.cpp).
 constexpr int failureStatus = 101;
 
 void printHelp() {
@@ -61,6 +62,11 @@ int main(int argc, char** argv) {
     HostOptions options = takeHostOptions(args);
     Host host(options, context);
     WorkSession work(host.dispatcher(), args);
+    if (!work.lock.held()) {
+        // Two windows on one storage would overwrite each other's saves.
+        std::fprintf(stderr, "QELVO Tools is already open for this user; use that window.\n");
+        return 1;
+    }
     // The application frame takes this place once it exists.
     qelvo::ui::Runtime* ui = nullptr;
     auto redraw = [&ui] {

@@ -22,6 +22,7 @@ auth::ServerChoice chooseServerOrNone(const std::vector<std::string>& args, std:
 
 WorkSession::WorkSession(platform::Dispatcher& dispatcher, const std::vector<std::string>& args)
     : storage(state::defaultStoragePath()),
+      lock(state::defaultStoragePath()),
       credentials(dispatcher),
       persistence(storage, credentials, dispatcher),
       server(chooseServerOrNone(args, serverProblem)),

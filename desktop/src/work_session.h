@@ -10,6 +10,7 @@
 #include "state/persistence.h"
 #include "state/secret_service_storage.h"
 #include "state/sqlite_storage.h"
+#include "state/storage_lock.h"
 #include "state/store.h"
 
 #include <string>
@@ -23,6 +24,8 @@ struct WorkSession {
     WorkSession(platform::Dispatcher& dispatcher, const std::vector<std::string>& args);
 
     state::SqliteKeyValueStorage storage;
+    // Held while the window is open; not held when another window has it.
+    state::StorageLock lock;
     state::SecretServiceCredentialStorage credentials;
     state::Store store;
     state::Persistence persistence;

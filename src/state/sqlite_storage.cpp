@@ -35,14 +35,17 @@ std::filesystem::path defaultStoragePath() {
     return base / "qelvo" / "storage.sqlite3";
 }
 
-SqliteKeyValueStorage::SqliteKeyValueStorage(const std::filesystem::path& file) {
+void makePrivateFolder(const std::filesystem::path& dir) {
     std::error_code ec;
-    auto dir = file.parent_path();
     if (!dir.empty() && !std::filesystem::exists(dir, ec)) {
         std::filesystem::create_directories(dir, ec);
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace, ec);
     }
+}
+
+SqliteKeyValueStorage::SqliteKeyValueStorage(const std::filesystem::path& file) {
+    makePrivateFolder(file.parent_path());
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         sqlite3_close(db_);

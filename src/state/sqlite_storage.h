@@ -15,6 +15,9 @@ namespace qelvo::state {
 // $XDG_DATA_HOME/qelvo/storage.sqlite3, or under ~/.local/share when unset.
 std::filesystem::path defaultStoragePath();
 
+// Creates `dir` and its parents, readable by the user alone, when missing.
+void makePrivateFolder(const std::filesystem::path& dir);
+
 class SqliteKeyValueStorage final : public KeyValueStorage {
 public:
     // Creates the file and its folder (readable by the user alone) if needed.

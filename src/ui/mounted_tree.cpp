@@ -122,7 +122,15 @@ void MountedTree::update(const NodePtr& next, std::vector<PatchOp>& ops,
                          std::vector<ElementId>& changedValues) {
     Context cx{ops, changedValues};
     if (root_ && sameType(*root_->node, *next)) {
-        diff(*root_, next, cx);
+        try {
+            diff(*root_, next, cx);
+        } catch (...) {
+            // A tree the diff refused (a duplicate key) leaves parts of the
+            // mounted tree moved: forget it all, so the page is sent whole
+            // once a render succeeds again.
+            clear();
+            throw;
+        }
         return;
     }
     if (root_) {

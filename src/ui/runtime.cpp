@@ -95,7 +95,18 @@ void Runtime::flush() {
     std::vector<ElementId> changed;
     if (dirty_) {
         dirty_ = false;
-        tree_.update(render_(), batch.ops, changed);
+        try {
+            tree_.update(render_(), batch.ops, changed);
+        } catch (...) {
+            // Nothing of a failed render reaches the page; the next render
+            // that succeeds replaces the page's contents whole.
+            reset_ = true;
+            dirty_ = true;
+            calls_.clear();
+            if (!renderFailed_) throw;
+            renderFailed_(std::current_exception());
+            return;
+        }
     }
     changed.insert(changed.end(), inputTargets.begin(), inputTargets.end());
     std::sort(changed.begin(), changed.end());

@@ -13,6 +13,7 @@
 #include "ui/transport.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,13 @@ public:
     // Called with the batch number once the page has painted a frame showing it.
     void onPainted(std::function<void(std::uint64_t)> callback) { painted_ = std::move(callback); }
 
+    // Called instead of raising when rendering or diffing the tree fails (a
+    // view that throws, a duplicate key): no batch goes out, and the page is
+    // replaced whole by the next render that succeeds.
+    void onRenderFailed(std::function<void(std::exception_ptr)> callback) {
+        renderFailed_ = std::move(callback);
+    }
+
     const MountedTree& tree() const { return tree_; }
     // Number of the last batch sent; the next one carries the effects of the
     // events being handled now.
@@ -76,6 +84,7 @@ private:
     std::vector<PendingCall> calls_;
     std::unordered_map<ElementId, std::uint64_t> lastSeq_;
     std::function<void(std::uint64_t)> painted_;
+    std::function<void(std::exception_ptr)> renderFailed_;
     std::shared_ptr<bool> alive_;
 };
 

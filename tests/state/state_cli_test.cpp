@@ -2,6 +2,8 @@
 // Service and a storage file in a folder of the test's own.
 
 #include "state/json.h"
+#include "state/sqlite_storage.h"
+#include "state/storage_lock.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,23 @@ TEST_F(StateCliTest, ImportThenExportGivesTheStateBack) {
     EXPECT_TRUE(j["activeTeamId"].is_null());
     EXPECT_FALSE(j.contains("later"));
     EXPECT_EQ(j["qc"].size(), 9u);  // missing fields as a load would fill them
+}
+
+TEST_F(StateCliTest, ImportRefusesWhileTheProgramHoldsItsStorageAndExportStillWorks) {
+    std::string first = file("first.json", R"({"activeView": "qc"})");
+    ASSERT_EQ(cli("state import " + first).code, 0);
+    {
+        // What the running program holds for its whole life.
+        StorageLock running(dir.path / "qelvo" / "storage.sqlite3");
+        ASSERT_TRUE(running.held());
+        Result refused = cli("state import " + file("second.json", R"({"activeView": "mux"})"));
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_NE(refused.out.find("QELVO Tools is running"), std::string::npos) << refused.out;
+        Result exported = cli("state export");
+        ASSERT_EQ(exported.code, 0) << exported.out;
+        EXPECT_EQ(Json::parse(exported.out)["activeView"], "qc");
+    }
+    EXPECT_EQ(cli("state import " + file("third.json", R"({"activeView": "mux"})")).code, 0);
 }
 
 TEST_F(StateCliTest, AFileThatIsNotAStateChangesNothing) {

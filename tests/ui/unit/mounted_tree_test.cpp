@@ -107,6 +107,8 @@ TEST(MountedTree, DuplicateKeysAreAProgrammingError) {
     MountedTree other;
     other.update(list({"a", "b"}), ops, changed);
     EXPECT_THROW(other.update(list({"c", "c"}), ops, changed), std::invalid_argument);
+    // A refused tree leaves nothing half-moved behind: the tree starts over.
+    EXPECT_EQ(other.root(), nullptr);
 }
 
 TEST(MountedTree, RefsFollowTheirElements) {

@@ -92,6 +92,33 @@ TEST(Runtime, ClicksReachTheCurrentHandlerAfterReorderAndGoneElementsAreDropped)
     EXPECT_EQ(f.view.clicked, std::vector<std::string>{"c"});
 }
 
+TEST(Runtime, FailedRenderSendsNothingAndTheNextOneReplacesThePageWhole) {
+    Fixture f;
+    std::vector<std::string> errors;
+    f.runtime.onRenderFailed([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::invalid_argument& error) {
+            errors.push_back(error.what());
+        }
+    });
+    std::size_t batches = f.page.batches.size();
+    // Reordered rows with a duplicate key: the diff has moved rows before it
+    // meets the second "a".
+    f.view.rows = {"c", "a", "b", "a"};
+    f.runtime.invalidate();
+    f.dispatcher.runPending();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(f.page.batches.size(), batches);
+
+    f.view.rows = {"c", "a", "b"};
+    f.runtime.invalidate();
+    f.dispatcher.runPending();
+    ASSERT_EQ(f.page.batches.size(), batches + 1);
+    EXPECT_TRUE(f.page.batches.back()["reset"].get<bool>());
+    EXPECT_EQ(f.page.page.dump(), describe(*f.view.render()));
+}
+
 TEST(Runtime, EventsOfOneRunAreHandledInOrderThenRenderedOnce) {
     Fixture f;
     int before = f.view.renders;
