@@ -10,21 +10,6 @@ std::string_view moduleLabel(std::string_view key) {
     return {};
 }
 
-std::optional<std::string_view> moduleForView(std::string_view view) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> views{{
-        {"dashboard", "project"},
-        {"source", "source"},
-        {"translation", "translate"},
-        {"subtitle", "subtitle"},
-        {"encode", "encode"},
-        {"qc", "qc"},
-        {"mux", "mux"},
-    }};
-    for (const auto& [name, module] : views)
-        if (name == view) return module;
-    return std::nullopt;
-}
-
 User guestUser() {
     return {"guest",
             "guest",

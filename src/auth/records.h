@@ -62,10 +62,6 @@ inline constexpr std::array<Module, 7> modules{{
 // The label of a module key; empty for an unknown key.
 std::string_view moduleLabel(std::string_view key);
 
-// The module a navigation view edits; none for "team", "changelog" and
-// unknown views, which are never read-only.
-std::optional<std::string_view> moduleForView(std::string_view view);
-
 inline constexpr const char* builtInTeamName = "Tarnel字幕组";
 
 // The fixed records of guest mode. `startedAt` stamps the built-in team.

@@ -1,4 +1,3 @@
-#include "auth/active_team.h"
 #include "state/store.h"
 #include "support.h"
 
@@ -70,10 +69,6 @@ TEST(AuthGuest, AStoredGuestFlagStartsGuestModeWithoutARequestEvenWithAToken) {
     EXPECT_FALSE(auth.canManageTeam("t_qelvo"));
     EXPECT_EQ(auth.accessibleTeams(), auth.teams());
     EXPECT_EQ(auth.standingText(), "游客 · 只读");
-    state::Store store;
-    store.setActiveTeam("t_elsewhere");
-    applyActiveTeamRule(auth.session(), store);
-    EXPECT_EQ(store.state().activeTeamId, "t_qelvo");
 
     // Every administration operation is refused locally.
     std::vector<std::pair<std::string, std::function<void(AuthProvider::Done)>>> refusals = {

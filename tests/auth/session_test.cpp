@@ -1,8 +1,7 @@
 #include "auth/session.h"
-#include "auth/active_team.h"
+#include "../common/sessions.h"
 #include "auth/directory.h"
 #include "auth/records_json.h"
-#include "state/store.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +9,8 @@ namespace qelvo::auth {
 namespace {
 
 using nlohmann::json;
-
-User member(std::string id, std::vector<std::string> teamIds, std::map<std::string, std::string> roles = {},
-            std::map<std::string, bool> perms = {}, bool isAdmin = false) {
-    return {id, id, id, isAdmin, std::move(perms), std::move(teamIds), std::move(roles)};
-}
-
-Team team(std::string id) { return {id, "组 " + id, "owner", {}, 0}; }
-
-Session signedIn(User user, std::vector<std::string> teamIds = {"a", "b", "c"}) {
-    Session session;
-    session.current = std::move(user);
-    for (auto& id : teamIds) session.teams.push_back(team(id));
-    session.loading = false;
-    return session;
-}
+using testing::member;
+using testing::signedIn;
 
 TEST(Permissions, ModuleRightsComeFromAdminOrTrueGrantsOnly) {
     const auto admin = signedIn(member("root", {}, {}, {{"project", false}}, true));
@@ -82,47 +68,6 @@ TEST(Permissions, AccessibleTeamsAndStanding) {
     EXPECT_EQ(standingText(Session{}), "");
 }
 
-TEST(ActiveTeamRule, KeepsAnAccessibleTeamElseMovesOrClears) {
-    using Active = std::optional<std::string>;
-    using Change = std::optional<Active>;
-    struct Case {
-        const char* name;
-        std::vector<std::string> userTeams;  // the user's teamIds
-        std::vector<std::string> teams;      // the held teams
-        Active active;
-        Change expected;
-    } cases[] = {
-        {"accessible team stays", {"a", "b"}, {"a", "b"}, "b", std::nullopt},
-        {"moves to the first of teamIds", {"c", "b"}, {"a", "b", "c"}, "x", Active("c")},
-        {"skips teamIds not held", {"gone", "b"}, {"a", "b"}, "x", Active("b")},
-        {"none active moves too", {"b"}, {"a", "b"}, std::nullopt, Active("b")},
-        {"nothing accessible clears", {"gone"}, {"a"}, "a", Active()},
-        {"already none stays", {}, {}, std::nullopt, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::map<std::string, std::string> roles;
-        for (const auto& id : c.userTeams) roles[id] = "member";
-        EXPECT_EQ(activeTeamChange(signedIn(member("u", c.userTeams, roles), c.teams), c.active), c.expected);
-    }
-    // An administrator without memberships falls back to the first team.
-    EXPECT_EQ(activeTeamChange(signedIn(member("root", {"zz"}, {}, {}, true), {"a", "b"}), Active("x")),
-              Change(Active("a")));
-    // Nobody signed in: the stored choice waits.
-    EXPECT_EQ(activeTeamChange(Session{}, Active("x")), std::nullopt);
-}
-
-TEST(ActiveTeamRule, AppliesThroughTheStore) {
-    state::Store store([] { return std::int64_t{0}; });
-    Session guest = signedIn(guestUser(), {"t_qelvo"});
-    guest.isGuest = true;
-    store.setActiveTeam("t_other");
-    applyActiveTeamRule(guest, store);
-    EXPECT_EQ(store.state().activeTeamId, "t_qelvo");
-    applyActiveTeamRule(signedIn(member("u", {}), {}), store);
-    EXPECT_EQ(store.state().activeTeamId, std::nullopt);
-}
-
 TEST(Directory, BuiltFromTeamMembersThenAccounts) {
     const json teams = json::parse(R"([
         {"id": "t1", "name": "一", "ownerId": "u1", "createdAt": 5,
@@ -168,17 +113,13 @@ TEST(RecordsJson, ReadingIsTolerant) {
     EXPECT_EQ(merged, (User{"u", "ann", "新", false, {{"qc", true}}, {"a"}, {{"a", "owner"}}}));
 }
 
-TEST(Modules, KeysLabelsAndViews) {
+TEST(Modules, KeysAndLabels) {
     std::vector<std::string> keys;
     for (const auto& module : modules) keys.push_back(std::string(module.key));
     EXPECT_EQ(keys, (std::vector<std::string>{"project", "source", "translate", "subtitle", "encode", "qc",
                                               "mux"}));
     EXPECT_EQ(moduleLabel("project"), "项目 / 流水线");
     EXPECT_EQ(moduleLabel("mux"), "封装发布");
-    EXPECT_EQ(moduleForView("dashboard"), "project");
-    EXPECT_EQ(moduleForView("translation"), "translate");
-    EXPECT_EQ(moduleForView("team"), std::nullopt);
-    EXPECT_EQ(moduleForView("changelog"), std::nullopt);
 }
 
 }  // namespace

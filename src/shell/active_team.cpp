@@ -1,10 +1,13 @@
-#include "active_team.h"
+#include "shell/active_team.h"
 
 #include "state/store.h"
 
 #include <algorithm>
 
-namespace qelvo::auth {
+namespace qelvo::shell {
+
+using auth::Session;
+using auth::Team;
 
 std::optional<std::optional<std::string>> activeTeamChange(const Session& session,
                                                            const std::optional<std::string>& activeTeamId) {
@@ -28,4 +31,4 @@ void applyActiveTeamRule(const Session& session, state::Store& store) {
     if (auto change = activeTeamChange(session, store.state().activeTeamId)) store.setActiveTeam(*change);
 }
 
-}  // namespace qelvo::auth
+}  // namespace qelvo::shell
