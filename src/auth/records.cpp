@@ -32,15 +32,21 @@ User guestUser() {
             false,
             {},
             {state::builtInTeamId},
-            {{state::builtInTeamId, "member"}}};
+            {{state::builtInTeamId, contract::roleMember}}};
 }
 
 User localAdminUser() {
-    return {"admin", "admin", "管理员", true, {}, {state::builtInTeamId}, {{state::builtInTeamId, "owner"}}};
+    return {"admin",
+            "admin",
+            "管理员",
+            true,
+            {},
+            {state::builtInTeamId},
+            {{state::builtInTeamId, contract::roleOwner}}};
 }
 
 Team builtInTeam(std::int64_t startedAt) {
-    return {state::builtInTeamId, builtInTeamName, "admin", {"admin"}, startedAt};
+    return {contract::builtInTeamId, contract::builtInTeamName, "admin", {"admin"}, startedAt};
 }
 
 }  // namespace qelvo::auth
