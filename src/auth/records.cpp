@@ -1,7 +1,5 @@
 #include "records.h"
 
-#include "state/team.h"
-
 namespace qelvo::auth {
 
 std::string_view moduleLabel(std::string_view key) {
@@ -31,8 +29,8 @@ User guestUser() {
             "游客（只读）",
             false,
             {},
-            {state::builtInTeamId},
-            {{state::builtInTeamId, contract::roleMember}}};
+            {contract::builtInTeamId},
+            {{contract::builtInTeamId, contract::roleMember}}};
 }
 
 User localAdminUser() {
@@ -41,8 +39,8 @@ User localAdminUser() {
             "管理员",
             true,
             {},
-            {state::builtInTeamId},
-            {{state::builtInTeamId, contract::roleOwner}}};
+            {contract::builtInTeamId},
+            {{contract::builtInTeamId, contract::roleOwner}}};
 }
 
 Team builtInTeam(std::int64_t startedAt) {
