@@ -4,7 +4,6 @@
 // several times the encryption and the write together.
 
 #include <string>
-
 #include "records/records.h"
 
 namespace qelvo::state {
