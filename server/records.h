@@ -1,22 +1,20 @@
 #pragma once
 // What the server keeps: accounts, teams, memberships. Module rights are a
-// bit set in the order of `moduleKeys`.
+// bit set in the order of `contract::moduleKeys`.
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "contract/contract.h"
 
 namespace qelvo::server {
 
-inline constexpr std::array<std::string_view, 7> moduleKeys = {"project", "source", "translate", "subtitle",
-                                                               "encode",  "qc",     "mux"};
-inline constexpr std::uint32_t allModules = (1u << moduleKeys.size()) - 1;
-
-inline constexpr std::string_view roleOwner = "owner";
-inline constexpr std::string_view roleAdmin = "admin";
-inline constexpr std::string_view roleMember = "member";
+using contract::allModules;
+using contract::moduleKeys;
+using contract::roleAdmin;
+using contract::roleMember;
+using contract::roleOwner;
 
 struct TeamRole {
     std::string teamId;

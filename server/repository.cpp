@@ -12,9 +12,6 @@ namespace {
 
 using Kind = Transaction::Kind;
 
-constexpr std::string_view builtInTeamId = "t_qelvo";
-constexpr std::string_view builtInTeamName = "Tarnel字幕组";
-
 constexpr std::string_view userColumns = "u.id, u.username, u.display_name, u.is_admin, u.perms";
 
 UserRecord userFromRow(const SqlRow& row) {
@@ -117,9 +114,10 @@ bool Repository::bootstrap(const std::string& adminPasswordHash, std::int64_t no
     Transaction tx(*conn, Kind::Write);
     if (sqlInt(conn->query("SELECT COUNT(*) FROM users").at(0).at(0)) > 0) return false;
     insertUser(*conn, "admin", {"admin", "管理员", adminPasswordHash}, true, 0, now);
-    if (!teamExists(*conn, std::string(builtInTeamId))) {
-        insertTeam(*conn, std::string(builtInTeamId), std::string(builtInTeamName), "admin", now);
-        insertMembership(*conn, std::string(builtInTeamId), "admin", roleOwner);
+    if (!teamExists(*conn, std::string(contract::builtInTeamId))) {
+        insertTeam(*conn, std::string(contract::builtInTeamId), std::string(contract::builtInTeamName),
+                   "admin", now);
+        insertMembership(*conn, std::string(contract::builtInTeamId), "admin", roleOwner);
     }
     tx.commit();
     return true;

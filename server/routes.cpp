@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "contract/contract.h"
 #include "validation.h"
 
 #include <httplib.h>
@@ -7,6 +8,8 @@
 #include <iostream>
 
 namespace qelvo::server {
+
+namespace path = contract::path;
 
 using nlohmann::json;
 
@@ -102,6 +105,10 @@ httplib::Server::Handler guardSigned(Service& service, Signed handler) {
     });
 }
 
+// A path below the API root, and the pattern of one id segment after it.
+std::string api(const char* path) { return std::string(contract::apiRoot) + path; }
+constexpr const char* oneId = "/([^/]+)";
+
 }  // namespace
 
 void installRoutes(httplib::Server& http, Service& service, RouteOptions options) {
@@ -120,46 +127,48 @@ void installRoutes(httplib::Server& http, Service& service, RouteOptions options
         send(res, refusal(500, statusText(500)));
     });
 
-    http.Get("/api/health", guard([s](const httplib::Request&) { return s->health(); }));
-    http.Get("/api/session",
+    http.Get(api(path::health), guard([s](const httplib::Request&) { return s->health(); }));
+    http.Get(api(path::session),
              guardSigned(service, [s](const Caller& c, const auto&) { return s->session(c); }));
-    http.Post("/api/login", guard([s, proxied](const httplib::Request& req) {
+    http.Post(api(path::login), guard([s, proxied](const httplib::Request& req) {
                   return s->login(parseBody(req), clientAddress(req, proxied));
               }));
-    http.Post("/api/register", guard([s, proxied](const httplib::Request& req) {
+    http.Post(api(path::registerAccount), guard([s, proxied](const httplib::Request& req) {
                   return s->registerAccount(parseBody(req), clientAddress(req, proxied));
               }));
-    http.Post("/api/logout",
+    http.Post(api(path::logout),
               guardSigned(service, [s](const Caller& c, const auto&) { return s->logout(c); }));
-    http.Get("/api/groups", guard([s](const httplib::Request&) { return s->groups(); }));
+    http.Get(api(path::groups), guard([s](const httplib::Request&) { return s->groups(); }));
 
-    http.Get("/api/teams", guardSigned(service, [s](const Caller& c, const auto&) { return s->teams(c); }));
-    http.Post("/api/teams", guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
+    http.Get(api(path::teams),
+             guardSigned(service, [s](const Caller& c, const auto&) { return s->teams(c); }));
+    http.Post(api(path::teams), guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
                   return s->createTeam(c, parseBody(req));
               }));
-    http.Patch(R"(/api/teams/([^/]+))",
+    http.Patch(api(path::teams) + oneId,
                guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
                    return s->updateTeam(c, req.matches[1].str(), parseBody(req));
                }));
-    http.Delete(R"(/api/teams/([^/]+))",
+    http.Delete(api(path::teams) + oneId,
                 guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
                     return s->deleteTeam(c, req.matches[1].str());
                 }));
-    http.Post(R"(/api/teams/([^/]+)/members)",
+    http.Post(api(path::teams) + oneId + path::members,
               guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
                   return s->addMember(c, req.matches[1].str(), parseBody(req));
               }));
-    http.Delete(R"(/api/teams/([^/]+)/members/([^/]+))",
+    http.Delete(api(path::teams) + oneId + path::members + oneId,
                 guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
                     return s->removeMember(c, req.matches[1].str(), req.matches[2].str());
                 }));
 
-    http.Get("/api/users", guardSigned(service, [s](const Caller& c, const auto&) { return s->users(c); }));
-    http.Patch(R"(/api/users/([^/]+))",
+    http.Get(api(path::users),
+             guardSigned(service, [s](const Caller& c, const auto&) { return s->users(c); }));
+    http.Patch(api(path::users) + oneId,
                guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
                    return s->updateUser(c, req.matches[1].str(), parseBody(req));
                }));
-    http.Delete(R"(/api/users/([^/]+))",
+    http.Delete(api(path::users) + oneId,
                 guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
                     return s->deleteUser(c, req.matches[1].str());
                 }));

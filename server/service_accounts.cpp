@@ -1,5 +1,7 @@
 // Sign-in, registration and accounts.
+#include "contract/contract.h"
 #include "fields.h"
+#include "lib/text/trim.h"
 #include "security.h"
 #include "service.h"
 #include "validation.h"
@@ -9,6 +11,8 @@
 #include <iostream>
 
 namespace qelvo::server {
+
+namespace field = contract::field;
 
 using nlohmann::json;
 
@@ -30,7 +34,7 @@ const char* const usernameRuleText = "用户名需 2–24 位，仅限中英文�
 
 // The display name as stored: trimmed, the login name when left empty.
 std::string checkedDisplayName(const std::string& typed, const std::string& username) {
-    const std::string name = trimText(typed);
+    const std::string name(text::trim(typed));
     if (!isPlainText(name, maxDisplayNameChars)) throw BadRequest{"显示名最多 24 个字符，且不能含控制字符"};
     return name.empty() ? username : name;
 }
@@ -66,7 +70,7 @@ Reply Service::health() {
     return refusal(503, "数据库暂时不可用，请稍后再试");
 }
 
-Reply Service::session(const Caller& caller) { return success({{"user", userJson(caller.user)}}); }
+Reply Service::session(const Caller& caller) { return success({{field::user, userJson(caller.user)}}); }
 
 Reply Service::signIn(const std::string& userId) {
     const std::string token = newToken();
@@ -76,13 +80,13 @@ Reply Service::signIn(const std::string& userId) {
     repo_.storeToken(tokenDigest(token), userId, now, now + lifetime);
     auto user = repo_.user(userId);
     if (!user) return refusal(409, "账号已被删除");
-    return success({{"token", token}, {"user", userJson(*user)}});
+    return success({{field::token, token}, {field::user, userJson(*user)}});
 }
 
 Reply Service::login(const json& body, const std::string& address) {
     requireObject(body);
-    const std::string username = trimText(textField(body, "username").value_or(""));
-    const std::string password = textField(body, "password").value_or("");
+    const std::string username(text::trim(textField(body, field::username).value_or("")));
+    const std::string password = textField(body, field::password).value_or("");
     if (username.empty() || password.empty()) return refusal(400, "请填写用户名与密码");
     const std::string account = nameKey(username);
     const auto clock = LoginThrottle::Clock::now();
@@ -107,21 +111,22 @@ Reply Service::login(const json& body, const std::string& address) {
 
 Reply Service::registerAccount(const json& body, const std::string& address) {
     requireObject(body);
-    const std::string username = trimText(textField(body, "username").value_or(""));
+    const std::string username(text::trim(textField(body, field::username).value_or("")));
     if (!isValidUsername(username)) return refusal(400, usernameRuleText);
-    const std::string password = textField(body, "password").value_or("");
+    const std::string password = textField(body, field::password).value_or("");
     checkPassword(password);
-    const std::string displayName = checkedDisplayName(textField(body, "displayName").value_or(""), username);
-    const std::string identity = textField(body, "identity").value_or("");
+    const std::string displayName =
+        checkedDisplayName(textField(body, field::displayName).value_or(""), username);
+    const std::string identity = textField(body, field::identity).value_or("");
     RegistrationTarget target;
-    if (identity == "manager") {
+    if (identity == contract::identityManager) {
         target.createTeam = true;
-        target.teamName = trimText(textField(body, "groupName").value_or(""));
+        target.teamName = std::string(text::trim(textField(body, field::groupName).value_or("")));
         if (target.teamName.empty()) return refusal(400, "请填写要创建的字幕组名称");
         if (!isPlainText(target.teamName, maxGroupNameChars))
             return refusal(400, "字幕组名称最多 40 个字符，且不能含控制字符");
-    } else if (identity == "member") {
-        target.teamId = textField(body, "groupId").value_or("");
+    } else if (identity == contract::identityMember) {
+        target.teamId = textField(body, field::groupId).value_or("");
         if (target.teamId.empty()) return refusal(400, "请选择要加入的字幕组");
         if (!isIdText(target.teamId)) return refusal(404, "要加入的字幕组不存在，请重新选择");
     } else {
@@ -179,23 +184,22 @@ Reply Service::updateUser(const Caller& caller, const std::string& userId, const
 
     UserChanges changes;
     json detail = json::object();
-    if (const auto name = textField(body, "displayName")) {
+    if (const auto name = textField(body, field::displayName)) {
         changes.displayName = checkedDisplayName(*name, target->username);
         detail["displayName"] = *changes.displayName;
     }
-    if (const auto password = textField(body, "password"); password && !password->empty()) {
+    if (const auto password = textField(body, field::password); password && !password->empty()) {
         checkPassword(*password);
         changes.passwordHash = hashPassword(*password);
         detail["password"] = "changed";
     }
-    changes.isAdmin = boolField(body, "isAdmin");
-    if (const auto it = body.find("perms"); it != body.end() && !it->is_null()) {
+    changes.isAdmin = boolField(body, field::isAdmin);
+    if (const auto it = body.find(field::perms); it != body.end() && !it->is_null()) {
         if (!it->is_object()) throw BadRequest{"「perms」的格式不正确"};
         for (const auto& [key, value] : it->items()) {
-            const auto pos = std::find(moduleKeys.begin(), moduleKeys.end(), key);
-            if (pos == moduleKeys.end()) throw BadRequest{"未知的模块：" + key};
+            const std::uint32_t bit = contract::moduleBit(key);
+            if (bit == 0) throw BadRequest{"未知的模块：" + key};
             if (!value.is_boolean()) throw BadRequest{"「perms」的格式不正确"};
-            const auto bit = 1u << (pos - moduleKeys.begin());
             (value.get<bool>() ? changes.permsGranted : changes.permsRevoked) |= bit;
         }
         detail["perms"] = *it;

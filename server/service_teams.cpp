@@ -1,5 +1,7 @@
 // Subtitle groups (teams) and their members.
+#include "contract/contract.h"
 #include "fields.h"
+#include "lib/text/trim.h"
 #include "service.h"
 #include "validation.h"
 #include "views.h"
@@ -8,13 +10,15 @@
 
 namespace qelvo::server {
 
+namespace field = contract::field;
+
 using nlohmann::json;
 
 namespace {
 
 // The trimmed group name, or a BadRequest.
 std::string checkedTeamName(const std::string& typed) {
-    std::string name = trimText(typed);
+    std::string name(text::trim(typed));
     if (name.empty()) throw BadRequest{"请填写字幕组名称"};
     if (!isPlainText(name, maxGroupNameChars)) throw BadRequest{"字幕组名称最多 40 个字符，且不能含控制字符"};
     return name;
@@ -48,7 +52,7 @@ Reply Service::createTeam(const Caller& caller, const json& body) {
     requireObject(body);
     if (!caller.user.isAdmin && !managesAnyTeam(caller.user))
         return refusal(403, "只有系统管理员或字幕组的所有者 / 管理员可以创建字幕组");
-    const std::string name = checkedTeamName(textField(body, "name").value_or(""));
+    const std::string name = checkedTeamName(textField(body, field::name).value_or(""));
     std::string teamId;
     switch (repo_.createTeam(name, caller.user.id, now_(), teamId)) {
         case Outcome::Ok:
@@ -59,13 +63,13 @@ Reply Service::createTeam(const Caller& caller, const json& body) {
             return refusal(409, "创建失败");
     }
     audit(caller, "team.create", teamId, {{"name", name}});
-    return success({{"id", teamId}});
+    return success({{field::id, teamId}});
 }
 
 Reply Service::updateTeam(const Caller& caller, const std::string& teamId, const json& body) {
     requireObject(body);
-    const auto name = textField(body, "name");
-    const auto ownerId = textField(body, "ownerId");
+    const auto name = textField(body, field::name);
+    const auto ownerId = textField(body, field::ownerId);
     if (!name && !ownerId) return refusal(400, "请提供新的组名或新的所有者");
     const std::string newName = name ? checkedTeamName(*name) : std::string();
     if (ownerId && ownerId->empty()) return refusal(400, "请指定新的所有者");
@@ -109,7 +113,7 @@ Reply Service::deleteTeam(const Caller& caller, const std::string& teamId) {
 
 Reply Service::addMember(const Caller& caller, const std::string& teamId, const json& body) {
     requireObject(body);
-    const std::string username = trimText(textField(body, "username").value_or(""));
+    const std::string username(text::trim(textField(body, field::username).value_or("")));
     if (username.empty()) return refusal(400, "请填写用户名");
     if (!isPlainText(username, 64)) return refusal(404, "找不到这个账号，对方需先在本站注册");
     if (auto refused = checkTeamManager(caller, teamId, false)) return *refused;

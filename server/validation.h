@@ -9,10 +9,6 @@
 
 namespace qelvo::server {
 
-// Removes leading and trailing white space, Unicode spaces included (as the
-// client's trim does).
-std::string trimText(std::string_view text);
-
 // Number of code points, or nothing when `text` is not valid UTF-8.
 std::optional<size_t> codePointCount(std::string_view text);
 

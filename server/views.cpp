@@ -1,6 +1,10 @@
 #include "views.h"
 
+#include "contract/contract.h"
+
 namespace qelvo::server {
+
+namespace field = contract::field;
 
 using nlohmann::json;
 
@@ -14,13 +18,13 @@ json userJson(const UserRecord& user) {
         teamIds.push_back(membership.teamId);
         teamRoles[membership.teamId] = membership.role;
     }
-    return {{"id", user.id},
-            {"username", user.username},
-            {"displayName", user.displayName},
-            {"isAdmin", user.isAdmin},
-            {"perms", std::move(perms)},
-            {"teamIds", std::move(teamIds)},
-            {"teamRoles", std::move(teamRoles)}};
+    return {{field::id, user.id},
+            {field::username, user.username},
+            {field::displayName, user.displayName},
+            {field::isAdmin, user.isAdmin},
+            {field::perms, std::move(perms)},
+            {field::teamIds, std::move(teamIds)},
+            {field::teamRoles, std::move(teamRoles)}};
 }
 
 json teamJson(const TeamRecord& team) {
@@ -28,21 +32,21 @@ json teamJson(const TeamRecord& team) {
     json members = json::array();
     for (const auto& member : team.members) {
         memberIds.push_back(member.id);
-        members.push_back({{"id", member.id},
-                           {"username", member.username},
-                           {"displayName", member.displayName},
-                           {"role", member.role}});
+        members.push_back({{field::id, member.id},
+                           {field::username, member.username},
+                           {field::displayName, member.displayName},
+                           {field::role, member.role}});
     }
-    return {{"id", team.id},
-            {"name", team.name},
-            {"ownerId", team.ownerId},
-            {"memberIds", std::move(memberIds)},
-            {"createdAt", team.createdAt},
-            {"members", std::move(members)}};
+    return {{field::id, team.id},
+            {field::name, team.name},
+            {field::ownerId, team.ownerId},
+            {field::memberIds, std::move(memberIds)},
+            {field::createdAt, team.createdAt},
+            {field::members, std::move(members)}};
 }
 
 json groupJson(const GroupSummary& group) {
-    return {{"id", group.id}, {"name", group.name}, {"members", group.members}};
+    return {{field::id, group.id}, {field::name, group.name}, {field::members, group.members}};
 }
 
 }  // namespace qelvo::server

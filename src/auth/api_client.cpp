@@ -1,5 +1,6 @@
 #include "api_client.h"
 
+#include "contract/contract.h"
 #include "server_url.h"
 
 #include <curl/curl.h>
@@ -11,6 +12,8 @@
 #include <thread>
 
 namespace qelvo::auth {
+
+namespace field = contract::field;
 
 using nlohmann::json;
 
@@ -74,13 +77,13 @@ ApiOutcome readResponse(long httpStatus, std::string_view body) {
     const int status = static_cast<int>(httpStatus);
     json parsed = json::parse(body, nullptr, false);
     if (parsed.is_discarded()) return {false, {}, {unreadableText, status}};
-    if (parsed.is_object() && parsed.value("ok", json()) == true) {
-        auto data = parsed.find("data");
+    if (parsed.is_object() && parsed.value(field::ok, json()) == true) {
+        auto data = parsed.find(field::data);
         return {true, data == parsed.end() ? json() : std::move(*data), {}};
     }
     std::string msg;
     if (parsed.is_object()) {
-        auto it = parsed.find("msg");
+        auto it = parsed.find(field::msg);
         if (it != parsed.end() && it->is_string()) msg = it->get<std::string>();
     }
     if (msg.empty()) msg = "请求失败（" + std::to_string(status) + "）";

@@ -1,16 +1,18 @@
 #include "auth_provider.h"
 
+#include "contract/contract.h"
 #include "directory.h"
-#include "lib/subtitle/white_space.h"
+#include "lib/text/trim.h"
 #include "records_json.h"
 
 namespace qelvo::auth {
 
+namespace field = contract::field;
+namespace path = contract::path;
+
 using nlohmann::json;
 
 namespace {
-
-std::string trimmed(const std::string& text) { return std::string(subtitle::trim(text)); }
 
 std::string messageOr(const ApiError& error, const char* fallback) {
     return error.message.empty() ? fallback : error.message;
@@ -123,7 +125,7 @@ void AuthProvider::restore() {
     }
     const std::string token = *token_;
     const auto generation = generation_;
-    api_.apiRequest({Method::Get, "/session", token, std::nullopt},
+    api_.apiRequest({Method::Get, path::session, token, std::nullopt},
                     guarded([this, token, generation](ApiOutcome outcome) {
                         if (generation != generation_) return;  // a newer restore owns the outcome
                         if (!outcome.ok) {
@@ -132,7 +134,7 @@ void AuthProvider::restore() {
                             notify();
                             return;
                         }
-                        session_.current = userFromJson(member(outcome.data, "user"));
+                        session_.current = userFromJson(member(outcome.data, field::user));
                         notify();
                         loadDirectory(token, session_.current->isAdmin, generation,
                                       [this, generation](std::optional<ApiError>) {
@@ -149,7 +151,7 @@ void AuthProvider::restore() {
 void AuthProvider::loadDirectory(const std::string& token, bool isAdmin, std::uint64_t generation,
                                  DirectoryDone done) {
     api_.apiRequest(
-        {Method::Get, "/teams", token, std::nullopt},
+        {Method::Get, path::teams, token, std::nullopt},
         guarded([this, token, isAdmin, generation, done = std::move(done)](ApiOutcome teamsOutcome) {
             if (!teamsOutcome.ok) {
                 done(teamsOutcome.error);
@@ -169,7 +171,7 @@ void AuthProvider::loadDirectory(const std::string& token, bool isAdmin, std::ui
                 apply(std::move(teams), std::move(users));
                 return;
             }
-            api_.apiRequest({Method::Get, "/users", token, std::nullopt},
+            api_.apiRequest({Method::Get, path::users, token, std::nullopt},
                             guarded([apply, teams = std::move(teams),
                                      users = std::move(users)](ApiOutcome usersOutcome) mutable {
                                 // Without the account list the entries built from the teams stand.
@@ -181,8 +183,8 @@ void AuthProvider::loadDirectory(const std::string& token, bool isAdmin, std::ui
 
 void AuthProvider::signIn(const json& data, const char* fallback, Done done) {
     setGuest(false);
-    session_.current = userFromJson(member(data, "user"));
-    setToken(textOf(member(data, "token")));
+    session_.current = userFromJson(member(data, field::user));
+    setToken(textOf(member(data, field::token)));
     notify();
     if (!token_) {
         answer(std::move(done), {true, {}, {}});
@@ -197,8 +199,8 @@ void AuthProvider::signIn(const json& data, const char* fallback, Done done) {
 }
 
 void AuthProvider::login(const std::string& username, const std::string& password, Done done) {
-    json body = {{"username", trimmed(username)}, {"password", password}};
-    api_.apiRequest({Method::Post, "/login", std::nullopt, std::move(body)},
+    json body = {{field::username, std::string(text::trim(username))}, {field::password, password}};
+    api_.apiRequest({Method::Post, path::login, std::nullopt, std::move(body)},
                     guarded([this, done = std::move(done)](ApiOutcome outcome) {
                         if (!outcome.ok) {
                             done({false, messageOr(outcome.error, "登录失败"), {}});
@@ -209,10 +211,13 @@ void AuthProvider::login(const std::string& username, const std::string& passwor
 }
 
 void AuthProvider::registerAccount(const RegisterForm& form, Done done) {
-    json body = {{"username", trimmed(form.username)},       {"password", form.password},
-                 {"displayName", trimmed(form.displayName)}, {"identity", form.identity},
-                 {"groupId", form.groupId.value_or("")},     {"groupName", form.groupName.value_or("")}};
-    api_.apiRequest({Method::Post, "/register", std::nullopt, std::move(body)},
+    json body = {{field::username, std::string(text::trim(form.username))},
+                 {field::password, form.password},
+                 {field::displayName, std::string(text::trim(form.displayName))},
+                 {field::identity, form.identity},
+                 {field::groupId, form.groupId.value_or("")},
+                 {field::groupName, form.groupName.value_or("")}};
+    api_.apiRequest({Method::Post, path::registerAccount, std::nullopt, std::move(body)},
                     guarded([this, done = std::move(done)](ApiOutcome outcome) {
                         if (!outcome.ok) {
                             done({false, messageOr(outcome.error, "注册失败"), {}});
@@ -231,14 +236,14 @@ void AuthProvider::loginGuest() {
 }
 
 void AuthProvider::logout() {
-    if (token_) api_.apiRequest({Method::Post, "/logout", token_, std::nullopt}, [](ApiOutcome) {});
+    if (token_) api_.apiRequest({Method::Post, path::logout, token_, std::nullopt}, [](ApiOutcome) {});
     clearSession();
     setGuest(false);
     notify();
 }
 
 void AuthProvider::fetchGroups(GroupsDone done) {
-    api_.apiRequest({Method::Get, "/groups", std::nullopt, std::nullopt},
+    api_.apiRequest({Method::Get, path::groups, std::nullopt, std::nullopt},
                     guarded([done = std::move(done)](ApiOutcome outcome) {
                         if (!outcome.ok) {
                             done(outcome.error);
@@ -260,13 +265,13 @@ void AuthProvider::refresh(std::function<void()> done) {
     }
     const std::string token = *token_;
     const auto generation = generation_;
-    api_.apiRequest({Method::Get, "/session", token, std::nullopt},
+    api_.apiRequest({Method::Get, path::session, token, std::nullopt},
                     guarded([this, token, generation, finish](ApiOutcome outcome) {
                         if (!outcome.ok || generation != generation_) {
                             finish();
                             return;
                         }
-                        session_.current = userFromJson(member(outcome.data, "user"));
+                        session_.current = userFromJson(member(outcome.data, field::user));
                         notify();
                         loadDirectory(token, session_.current->isAdmin, generation,
                                       [finish](std::optional<ApiError>) { finish(); });

@@ -1,10 +1,13 @@
 #include "directory.h"
 
+#include "contract/contract.h"
 #include "records_json.h"
 
 #include <algorithm>
 
 namespace qelvo::auth {
+
+namespace field = contract::field;
 
 using nlohmann::json;
 
@@ -20,15 +23,15 @@ User* findUser(std::vector<User>& users, const std::string& id) {
 std::vector<User> directoryFromTeams(const json& teams) {
     std::vector<User> users;
     for (const auto& team : listOf(teams)) {
-        const std::string teamId = textOf(member(team, "id"));
-        for (const auto& entry : listOf(member(team, "members"))) {
-            const std::string id = textOf(member(entry, "id"));
-            const std::string role = textOf(member(entry, "role"));
+        const std::string teamId = textOf(member(team, field::id));
+        for (const auto& entry : listOf(member(team, field::members))) {
+            const std::string id = textOf(member(entry, field::id));
+            const std::string role = textOf(member(entry, field::role));
             User* user = findUser(users, id);
             if (!user) {
                 users.push_back({id,
-                                 textOf(member(entry, "username")),
-                                 textOf(member(entry, "displayName")),
+                                 textOf(member(entry, field::username)),
+                                 textOf(member(entry, field::displayName)),
                                  false,
                                  {},
                                  {},

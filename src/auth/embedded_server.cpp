@@ -1,5 +1,6 @@
 #include "embedded_server.h"
 
+#include "contract/contract.h"
 #include "server_url.h"
 #include "state/sqlite_storage.h"
 
@@ -36,7 +37,7 @@ ServerChoice startEmbeddedServer(const fs::path& database) {
     config.threads = 8;  // one user; the client keeps at most four connections
     ServerChoice choice;
     choice.embedded = server::startServer(config);
-    choice.baseUrl = "http://127.0.0.1:" + std::to_string(choice.embedded->port()) + "/api";
+    choice.baseUrl = "http://127.0.0.1:" + std::to_string(choice.embedded->port()) + contract::apiRoot;
     choice.initialAdminPassword = choice.embedded->generatedAdminPassword();
     return choice;
 }

@@ -1,7 +1,5 @@
 #include "records.h"
 
-#include "state/team.h"
-
 namespace qelvo::auth {
 
 std::string_view moduleLabel(std::string_view key) {
@@ -16,16 +14,22 @@ User guestUser() {
             "游客（只读）",
             false,
             {},
-            {state::builtInTeamId},
-            {{state::builtInTeamId, "member"}}};
+            {contract::builtInTeamId},
+            {{contract::builtInTeamId, contract::roleMember}}};
 }
 
 User localAdminUser() {
-    return {"admin", "admin", "管理员", true, {}, {state::builtInTeamId}, {{state::builtInTeamId, "owner"}}};
+    return {"admin",
+            "admin",
+            "管理员",
+            true,
+            {},
+            {contract::builtInTeamId},
+            {{contract::builtInTeamId, contract::roleOwner}}};
 }
 
 Team builtInTeam(std::int64_t startedAt) {
-    return {state::builtInTeamId, builtInTeamName, "admin", {"admin"}, startedAt};
+    return {contract::builtInTeamId, contract::builtInTeamName, "admin", {"admin"}, startedAt};
 }
 
 }  // namespace qelvo::auth

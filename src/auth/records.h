@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/contract.h"
+
 namespace qelvo::auth {
 
 struct User {
@@ -48,8 +50,8 @@ struct Module {
     std::string_view label;
 };
 
-// In the order of the rights table.
-inline constexpr std::array<Module, 7> modules{{
+// In the order of the rights table, which is the order of the server's bits.
+inline constexpr std::array<Module, contract::moduleKeys.size()> modules{{
     {"project", "项目 / 流水线"},
     {"source", "片源 / 光盘"},
     {"translate", "翻译协作"},
@@ -59,10 +61,15 @@ inline constexpr std::array<Module, 7> modules{{
     {"mux", "封装发布"},
 }};
 
+constexpr bool sameModuleOrder() {
+    for (std::size_t i = 0; i < modules.size(); ++i)
+        if (modules[i].key != contract::moduleKeys[i]) return false;
+    return true;
+}
+static_assert(sameModuleOrder(), "the labelled modules must follow the server's rights bits");
+
 // The label of a module key; empty for an unknown key.
 std::string_view moduleLabel(std::string_view key);
-
-inline constexpr const char* builtInTeamName = "Tarnel字幕组";
 
 // The fixed records of guest mode. `startedAt` stamps the built-in team.
 User guestUser();

@@ -1,6 +1,10 @@
 #include "records_json.h"
 
+#include "contract/contract.h"
+
 namespace qelvo::auth {
+
+namespace field = contract::field;
 
 using nlohmann::json;
 
@@ -63,13 +67,13 @@ std::string textOf(const json& value) {
 }
 
 void mergeUserJson(User& user, const json& value) {
-    if (has(value, "id")) user.id = textOf(member(value, "id"));
-    if (has(value, "username")) user.username = textOf(member(value, "username"));
-    if (has(value, "displayName")) user.displayName = textOf(member(value, "displayName"));
-    if (has(value, "isAdmin")) user.isAdmin = member(value, "isAdmin") == true;
-    if (has(value, "perms")) user.perms = permsOf(member(value, "perms"));
-    if (has(value, "teamIds")) user.teamIds = textList(member(value, "teamIds"));
-    if (has(value, "teamRoles")) user.teamRoles = rolesOf(member(value, "teamRoles"));
+    if (has(value, field::id)) user.id = textOf(member(value, field::id));
+    if (has(value, field::username)) user.username = textOf(member(value, field::username));
+    if (has(value, field::displayName)) user.displayName = textOf(member(value, field::displayName));
+    if (has(value, field::isAdmin)) user.isAdmin = member(value, field::isAdmin) == true;
+    if (has(value, field::perms)) user.perms = permsOf(member(value, field::perms));
+    if (has(value, field::teamIds)) user.teamIds = textList(member(value, field::teamIds));
+    if (has(value, field::teamRoles)) user.teamRoles = rolesOf(member(value, field::teamRoles));
 }
 
 User userFromJson(const json& value) {
@@ -79,12 +83,14 @@ User userFromJson(const json& value) {
 }
 
 Team teamFromJson(const json& value) {
-    return {textOf(member(value, "id")), textOf(member(value, "name")), textOf(member(value, "ownerId")),
-            textList(member(value, "memberIds")), numberOf(member(value, "createdAt"))};
+    return {textOf(member(value, field::id)), textOf(member(value, field::name)),
+            textOf(member(value, field::ownerId)), textList(member(value, field::memberIds)),
+            numberOf(member(value, field::createdAt))};
 }
 
 GroupSummary groupFromJson(const json& value) {
-    return {textOf(member(value, "id")), textOf(member(value, "name")), numberOf(member(value, "members"))};
+    return {textOf(member(value, field::id)), textOf(member(value, field::name)),
+            numberOf(member(value, field::members))};
 }
 
 }  // namespace qelvo::auth

@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "contract/contract.h"
+
 #include <algorithm>
 
 namespace qelvo::auth {
@@ -15,7 +17,8 @@ bool canManageTeam(const Session& session, std::string_view teamId) {
     if (!session.current || teamId.empty()) return false;
     if (session.current->isAdmin) return true;
     auto it = session.current->teamRoles.find(std::string(teamId));
-    return it != session.current->teamRoles.end() && (it->second == "owner" || it->second == "admin");
+    return it != session.current->teamRoles.end() &&
+           (it->second == contract::roleOwner || it->second == contract::roleAdmin);
 }
 
 std::vector<Team> accessibleTeams(const Session& session) {

@@ -2,6 +2,7 @@
 
 #include "auth/auth_provider.h"
 #include "auth/sign_in_view.h"
+#include "lib/text/trim.h"
 #include "shell/active_team.h"
 #include "shell/crash_card.h"
 #include "shell/sidebar.h"
@@ -200,7 +201,7 @@ ui::NodePtr Frame::renderView(const std::string& key) {
 }
 
 ui::NodePtr Frame::renderNoTeamGuide() {
-    bool blank = newTeamName_.find_first_not_of(" \t\r\n") == std::string::npos;
+    bool blank = text::isBlank(newTeamName_);
     return el("section")
         .cls("panel")
         .cls("no-team")
@@ -232,7 +233,7 @@ ui::NodePtr Frame::renderNoTeamGuide() {
 }
 
 void Frame::submitNewTeam() {
-    if (newTeamName_.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    if (text::isBlank(newTeamName_)) return;
     std::string name = std::exchange(newTeamName_, std::string());
     // The guide shows no result: the refreshed directory brings the team.
     cx_.auth.createTeam(name, [](auth::AuthResult) {});

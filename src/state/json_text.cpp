@@ -1,5 +1,7 @@
 #include "json_text.h"
 
+#include "lib/text/json_string.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -11,35 +13,7 @@ class Writer {
 public:
     std::string& out;
 
-    void text(std::string_view s) {
-        out.push_back('"');
-        std::size_t run = 0;  // start of the bytes not yet copied
-        std::size_t i = 0;
-        auto flush = [&] { out.append(s.data() + run, i - run); };
-        while (i < s.size()) {
-            auto c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
-                ++i;
-                continue;
-            }
-            if (c >= 0x80) {
-                std::size_t length = utf8Length(s, i);
-                if (length > 0) {
-                    i += length;
-                    continue;
-                }
-                flush();
-                out.append("\xEF\xBF\xBD");
-                run = ++i;
-                continue;
-            }
-            flush();
-            escape(c);
-            run = ++i;
-        }
-        flush();
-        out.push_back('"');
-    }
+    void text(std::string_view s) { qelvo::text::appendJsonString(out, s); }
 
     void number(double v) {
         if (!std::isfinite(v)) {
@@ -60,66 +34,6 @@ public:
     }
 
     void boolean(bool v) { out.append(v ? "true" : "false"); }
-
-private:
-    void escape(unsigned char c) {
-        switch (c) {
-            case '"':
-                out.append("\\\"");
-                return;
-            case '\\':
-                out.append("\\\\");
-                return;
-            case '\n':
-                out.append("\\n");
-                return;
-            case '\r':
-                out.append("\\r");
-                return;
-            case '\t':
-                out.append("\\t");
-                return;
-            case '\b':
-                out.append("\\b");
-                return;
-            case '\f':
-                out.append("\\f");
-                return;
-            default: {
-                static constexpr char hex[] = "0123456789abcdef";
-                out.append("\\u00");
-                out.push_back(hex[c >> 4]);
-                out.push_back(hex[c & 15]);
-            }
-        }
-    }
-
-    // Length of the well-formed UTF-8 sequence at `i`, or 0.
-    static std::size_t utf8Length(std::string_view s, std::size_t i) {
-        auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-        unsigned char c = at(i);
-        std::size_t n;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            n = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            n = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return 0;
-        }
-        if (i + n > s.size()) return 0;
-        if (at(i + 1) < lo || at(i + 1) > hi) return 0;
-        for (std::size_t k = 2; k < n; ++k) {
-            if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-        }
-        return n;
-    }
 };
 
 void put(Writer& w, const std::string& v) { w.text(v); }

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "contract/contract.h"
+
 namespace qelvo::state {
 
 // The built-in team: owner of the seed records, and the stamp of new records
 // while no team is active.
-inline constexpr const char* builtInTeamId = "t_qelvo";
+inline constexpr const char* builtInTeamId = contract::builtInTeamId;
 
 inline bool inTeam(const std::string& teamId, const std::optional<std::string>& activeTeamId) {
     return activeTeamId && !activeTeamId->empty() && teamId == *activeTeamId;

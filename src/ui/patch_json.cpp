@@ -6,12 +6,17 @@
 //      [tag,[name,value,...],[children...]] with an optional 4th entry, the
 //      controlled value (or null), and 5th, the widget data. A lazy element's
 //      children are null until the page asks for them ("e", then inserts).
-#include "ui/json_text.h"
+#include "lib/text/json_string.h"
 #include "ui/patch.h"
 
 namespace qelvo::ui {
 
 namespace {
+
+// The page evaluates each batch as a script: its strings are escaped for that.
+void appendJsonString(std::string& out, std::string_view s) {
+    text::appendJsonString(out, s, text::JsonEscape::script);
+}
 
 void appendNode(std::string& out, const Node& node) {
     if (node.isText()) {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <pqxx/pqxx>
 
 #include <fcntl.h>
@@ -99,6 +100,23 @@ TestDatabase::~TestDatabase() {
 std::vector<std::string> TestDatabase::serverArgs() const {
     if (backend_ == Backend::Sqlite) return {"--db", dir_ + "/server.db"};
     return {"--postgres", *testPostgres() + " options=-csearch_path=" + schema_};
+}
+
+void TestDatabase::exec(const std::string& sql) const {
+    if (backend_ == Backend::Sqlite) {
+        sqlite3* db = nullptr;
+        const std::string file = dir_ + "/server.db";
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << file;
+        char* error = nullptr;
+        const int status = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+        EXPECT_EQ(status, SQLITE_OK) << (error ? error : "") << ": " << sql;
+        sqlite3_free(error);
+        sqlite3_close(db);
+        return;
+    }
+    pqxx::connection conn(*testPostgres() + " options=-csearch_path=" + schema_);
+    pqxx::nontransaction tx(conn);
+    tx.exec(sql);
 }
 
 ServerProcess::ServerProcess(const TestDatabase& db, std::vector<std::string> extraArgs) {

@@ -28,6 +28,9 @@ public:
     TestDatabase& operator=(const TestDatabase&) = delete;
     // The options that point a server at this database.
     std::vector<std::string> serverArgs() const;
+    // Runs `sql` on the database directly, as an older server would have
+    // written it; only while no server uses the database.
+    void exec(const std::string& sql) const;
 
 private:
     Backend backend_;

@@ -37,8 +37,8 @@ TEST(Validation, PasswordsCountCharactersNotBytes) {
 }
 
 TEST(Validation, TrimmingAndNameKeys) {
-    EXPECT_EQ(trimText(" \t甲组\xE3\x80\x80 "), "甲组");  // U+3000 counts as space, as in the client
-    EXPECT_EQ(trimText("   "), "");
+    EXPECT_EQ(nameKey(" \t甲组\xE3\x80\x80 "), "甲组");  // U+3000 counts as space, as in the client
+    EXPECT_EQ(nameKey("   "), "");
     EXPECT_EQ(nameKey("  Tarnel字幕组 "), "tarnel字幕组");
     EXPECT_EQ(nameKey("ALPHA"), nameKey("alpha"));
     EXPECT_TRUE(isPlainText("字幕组", 3));

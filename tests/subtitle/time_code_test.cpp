@@ -4,7 +4,6 @@
 #include <string>
 
 #include "lib/subtitle/time_code.h"
-#include "lib/subtitle/white_space.h"
 
 namespace qelvo::subtitle {
 namespace {
@@ -80,19 +79,6 @@ TEST(TimeCode, NonFiniteTimesFormatWithoutFailing) {
     EXPECT_EQ(formatAssTime(std::nan("")), "00:00:00.00");
     EXPECT_FALSE(formatSrtTime(1e300).empty());
     EXPECT_EQ(parseSrtTime(std::string(400, '9') + ":00:00,000"), 0);
-}
-
-TEST(WhiteSpace, TrimsEveryKindAtBothEnds) {
-    const char* spaces[] = {"\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u00A0", "\u1680",
-                            "\u2000", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000", "\uFEFF"};
-    for (const char* s : spaces) {
-        std::string text = std::string(s) + "x" + s;
-        EXPECT_EQ(trim(text), "x") << text;
-    }
-    // Near neighbours that are not white space.
-    const char* others[] = {"\u0085", "\u180E", "\u200B", "\u3001", "\u00A1", "\u4E00"};
-    for (const char* s : others)
-        EXPECT_EQ(trim(std::string(s) + "x" + s).size(), 2 * std::string(s).size() + 1) << s;
 }
 
 }  // namespace

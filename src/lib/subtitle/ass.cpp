@@ -9,7 +9,7 @@
 #include "lib/subtitle/text_lines.h"
 #include "lib/subtitle/time_code.h"
 #include "lib/subtitle/time_code_parts.h"
-#include "lib/subtitle/white_space.h"
+#include "lib/text/trim.h"
 #include "records/ids.h"
 
 namespace qelvo::subtitle {
@@ -29,7 +29,7 @@ struct Columns {
 Columns readColumns(std::string_view list) {
     Columns c;
     forEachField(list, [&](std::size_t i, std::string_view name, std::size_t) {
-        name = trim(name);
+        name = text::trim(name);
         auto take = [&](std::size_t& slot, std::string_view key) {
             if (slot == Columns::none && detail::equalsLowerAscii(name, key)) slot = i;
         };
@@ -47,7 +47,7 @@ void readStyle(std::string_view fields, std::vector<state::SubStyle>& styles) {
     state::SubStyle s;
     std::size_t count = 0;
     forEachField(fields, [&](std::size_t i, std::string_view f, std::size_t) {
-        f = trim(f);
+        f = text::trim(f);
         count = i + 1;
         switch (i + 1) {
             case 1:
@@ -105,10 +105,10 @@ void readDialogue(std::string_view fields, const Columns& cols, std::vector<stat
     for (std::size_t c : {cols.layer, cols.start, cols.end, cols.style, cols.text})
         if (c != Columns::none && c > last) last = c;
     forEachField(fields, [&](std::size_t i, std::string_view f, std::size_t offset) {
-        if (i == cols.layer) layer = trim(f);
-        if (i == cols.start) start = trim(f);
-        if (i == cols.end) end = trim(f);
-        if (i == cols.style) style = trim(f);
+        if (i == cols.layer) layer = text::trim(f);
+        if (i == cols.start) start = text::trim(f);
+        if (i == cols.end) end = text::trim(f);
+        if (i == cols.style) style = text::trim(f);
         if (i == cols.text) text = fields.substr(offset);  // to the end of the line, commas included
         if (cols.text == Columns::none) {
             text = f;  // the last field, once all are seen
@@ -143,7 +143,7 @@ state::SubtitleDoc parseAss(std::string_view text) {
     bool haveColumns = false;
     Columns columns;
     detail::forEachLine(text, [&](std::string_view line, std::size_t) {
-        line = trim(line);
+        line = text::trim(line);
         if (line.empty()) return;
         if (line[0] == '[') {
             section = detail::containsLowerAscii(line, "styles")   ? Section::Styles

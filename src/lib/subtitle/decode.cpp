@@ -1,5 +1,7 @@
 #include "lib/subtitle/decode.h"
 
+#include "lib/text/utf8.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -11,40 +13,6 @@ namespace qelvo::subtitle {
 namespace {
 
 constexpr std::string_view bom = "\xEF\xBB\xBF";
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
-
-// Length of the UTF-8 sequence at p: `valid` with its full length, or not
-// valid with the length of its broken part (at least 1) to replace.
-struct Sequence {
-    bool valid;
-    std::size_t length;
-};
-
-Sequence sequenceAt(const unsigned char* p, std::size_t n) {
-    unsigned char b = p[0];
-    if (b < 0x80) return {true, 1};
-    std::size_t need;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2;
-        if (b == 0xE0) lower = 0xA0;
-        if (b == 0xED) upper = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3;
-        if (b == 0xF0) lower = 0x90;
-        if (b == 0xF4) upper = 0x8F;
-    } else {
-        return {false, 1};
-    }
-    for (std::size_t i = 1; i <= need; ++i) {
-        if (i >= n || p[i] < lower || p[i] > upper) return {false, i};
-        lower = 0x80;
-        upper = 0xBF;
-    }
-    return {true, need + 1};
-}
 
 bool asciiWord(const unsigned char* p) {
     std::uint64_t w;
@@ -65,7 +33,7 @@ bool cleanUtf8(std::string_view bytes) {
             ++i;
             continue;
         }
-        Sequence s = sequenceAt(p + i, n - i);
+        text::Utf8Sequence s = text::utf8SequenceAt(bytes, i);
         if (!s.valid) return false;
         if (s.length == 3 && p[i] == 0xEF && p[i + 1] == 0xBF && p[i + 2] == 0xBD) return false;
         i += s.length;
@@ -86,13 +54,12 @@ std::string decodeUtf8(std::string_view bytes, bool* clean) {
     if (ok) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    auto p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t i = 0; i < bytes.size();) {
-        Sequence s = sequenceAt(p + i, bytes.size() - i);
+        text::Utf8Sequence s = text::utf8SequenceAt(bytes, i);
         if (s.valid)
             out.append(bytes.data() + i, s.length);
         else
-            out.append(replacement);
+            out.append(text::replacementCharacter);
         i += s.length;
     }
     return out;
@@ -118,9 +85,9 @@ bool decodeGb18030(std::string_view bytes, std::string& out) {
             break;
         }
         // EILSEQ (invalid) or EINVAL (cut off at the end): replace one byte, go on.
-        std::memcpy(dst, replacement.data(), replacement.size());
-        dst += replacement.size();
-        dstLeft -= replacement.size();
+        std::memcpy(dst, text::replacementCharacter.data(), text::replacementCharacter.size());
+        dst += text::replacementCharacter.size();
+        dstLeft -= text::replacementCharacter.size();
         ++in;
         --inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);

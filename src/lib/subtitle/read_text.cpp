@@ -2,11 +2,11 @@
 
 #include "lib/subtitle/ass.h"
 #include "lib/subtitle/srt.h"
-#include "lib/subtitle/white_space.h"
+#include "lib/text/trim.h"
 
 namespace qelvo::subtitle {
 
-bool looksLikeAss(std::string_view text) { return trimStart(text).starts_with('['); }
+bool looksLikeAss(std::string_view text) { return text::trimStart(text).starts_with('['); }
 
 state::SubtitleDoc readSubtitleText(std::string_view text, std::string_view name) {
     state::SubtitleDoc doc;

@@ -7,7 +7,7 @@
 #include "lib/subtitle/text_lines.h"
 #include "lib/subtitle/time_code.h"
 #include "lib/subtitle/time_code_parts.h"
-#include "lib/subtitle/white_space.h"
+#include "lib/text/trim.h"
 #include "records/ids.h"
 
 namespace qelvo::subtitle {
@@ -63,7 +63,7 @@ std::vector<state::SubtitleEvent> parseSrt(std::string_view text) {
     // counts as one separator.
     Block block;
     detail::forEachLine(text, [&](std::string_view line, std::size_t begin) {
-        if (isBlank(line)) {
+        if (text::isBlank(line)) {
             finish(block, text, events);
             return;
         }

@@ -9,4 +9,3 @@
 #include "lib/subtitle/srt.h"
 #include "lib/subtitle/time_code.h"
 #include "lib/subtitle/timing.h"
-#include "lib/subtitle/white_space.h"

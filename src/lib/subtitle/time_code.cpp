@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "lib/subtitle/time_code_parts.h"
-#include "lib/subtitle/white_space.h"
+#include "lib/text/trim.h"
 
 namespace qelvo::subtitle {
 namespace {
@@ -65,7 +65,7 @@ std::string formatSrtTime(double ms) {
 
 double parseSrtTime(std::string_view text) {
     Clock c;
-    if (!findClock(trim(text), true, c)) return 0;
+    if (!findClock(text::trim(text), true, c)) return 0;
     // The fraction is read as milliseconds from its first three digits, padded right.
     double fractionMs = 0;
     for (std::size_t i = 0; i < 3; ++i)
@@ -82,7 +82,7 @@ std::string formatAssTime(double ms) {
 
 double parseAssTime(std::string_view text) {
     Clock c;
-    if (!findClock(trim(text), false, c)) return 0;
+    if (!findClock(text::trim(text), false, c)) return 0;
     double hundredths = 0;
     digitRun(c.fraction, 0, hundredths);
     return clockMillis(c, hundredths * 10);

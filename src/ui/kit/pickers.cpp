@@ -1,21 +1,15 @@
 #include "ui/kit/pickers.h"
 
+#include "lib/text/trim.h"
+
 namespace qelvo::ui::kit {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 void pick(platform::Dialogs& dialogs, platform::OpenDialog::Choose choose, std::string_view title,
           std::string_view defaultPath, PickDone done) {
     platform::OpenDialog request{choose, std::string(title), std::nullopt};
-    if (auto path = trimmed(defaultPath); !path.empty()) request.defaultPath = std::string(path);
+    if (auto path = text::trim(defaultPath); !path.empty()) request.defaultPath = std::string(path);
     dialogs.open(std::move(request), [done = std::move(done)](std::vector<std::string> chosen) {
         if (!done) return;
         if (chosen.empty())

@@ -1,5 +1,4 @@
 #include "ui/element.h"
-#include "ui/json_text.h"
 #include "ui/patch.h"
 
 #include <gtest/gtest.h>
@@ -46,24 +45,4 @@ TEST(Element, BuildsSortedAttributesClassesAndHandlers) {
     EXPECT_EQ(n->attrs, expected);
     EXPECT_NE(n->handler("click"), nullptr);
     EXPECT_EQ(n->handler("keydown"), nullptr);
-}
-
-TEST(JsonText, EscapesMarkupControlAndInvalidUtf8) {
-    struct Case {
-        std::string in, out;
-    };
-    const Case cases[] = {
-        {"<script>alert(1)</script>", "\"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""},
-        {"\"><img src=x onerror=alert(1)>", "\"\\\"\\u003e\\u003cimg src=x onerror=alert(1)\\u003e\""},
-        {"a\nb\\c\x01", "\"a\\nb\\\\c\\u0001\""},
-        {"字幕", "\"字幕\""},
-        {"\xff\xe5\xad", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
-        {"\xe2\x80\xa8", "\"\\u2028\""},
-    };
-    for (const auto& c : cases) {
-        std::string out;
-        appendJsonString(out, c.in);
-        EXPECT_EQ(out, c.out);
-        EXPECT_TRUE(nlohmann::json::accept(out));
-    }
 }

@@ -1,6 +1,8 @@
-#include "lib/subtitle/white_space.h"
+#include "lib/text/trim.h"
 
-namespace qelvo::subtitle {
+#include <cstddef>
+
+namespace qelvo::text {
 namespace {
 
 constexpr bool asciiSpace(unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
@@ -26,14 +28,7 @@ std::size_t wideSpaceLength(unsigned char b0, unsigned char b1, unsigned char b2
     }
 }
 
-}  // namespace
-
-bool isWhiteSpace(char32_t c) {
-    if (c < 0x80) return asciiSpace(static_cast<unsigned char>(c));
-    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
-
+// Byte length of the white-space character that starts at `s[at]`, or 0.
 std::size_t whiteSpaceAt(std::string_view s, std::size_t at) {
     if (at >= s.size()) return 0;
     auto b0 = static_cast<unsigned char>(s[at]);
@@ -46,6 +41,7 @@ std::size_t whiteSpaceAt(std::string_view s, std::size_t at) {
     return n <= s.size() - at ? n : 0;
 }
 
+// Byte length of the white-space character that ends just before `s[end]`, or 0.
 std::size_t whiteSpaceBefore(std::string_view s, std::size_t end) {
     if (end == 0 || end > s.size()) return 0;
     auto last = static_cast<unsigned char>(s[end - 1]);
@@ -58,6 +54,8 @@ std::size_t whiteSpaceBefore(std::string_view s, std::size_t end) {
                    : 0;
     return 0;
 }
+
+}  // namespace
 
 std::string_view trimStart(std::string_view s) {
     std::size_t i = 0;
@@ -73,4 +71,4 @@ std::string_view trimEnd(std::string_view s) {
 
 std::string_view trimBothEnds(std::string_view s) { return trimEnd(trimStart(s)); }
 
-}  // namespace qelvo::subtitle
+}  // namespace qelvo::text

@@ -1,19 +1,12 @@
 #pragma once
-// White space as subtitle texts use it: tab, LF, VT, FF, CR, space, U+00A0,
-// every other Unicode space separator (Zs), U+2028, U+2029 and U+FEFF,
-// read from UTF-8.
+// Trimming white space as Unicode defines it, the same set a script's
+// String.prototype.trim removes: tab, LF, VT, FF, CR, space, U+00A0, every
+// other space separator (Zs), U+2028, U+2029 and U+FEFF, read from UTF-8.
+// Bytes that are not well-formed UTF-8 are never white space.
 
-#include <cstddef>
 #include <string_view>
 
-namespace qelvo::subtitle {
-
-bool isWhiteSpace(char32_t c);
-
-// Byte length of the white-space character that starts at `s[at]`, or 0.
-std::size_t whiteSpaceAt(std::string_view s, std::size_t at);
-// Byte length of the white-space character that ends just before `s[end]`, or 0.
-std::size_t whiteSpaceBefore(std::string_view s, std::size_t end);
+namespace qelvo::text {
 
 std::string_view trimStart(std::string_view s);
 std::string_view trimEnd(std::string_view s);
@@ -38,8 +31,8 @@ inline bool cannotEndWhiteSpace(char c) {
     return b > 0x8A && b != 0x9F && b != 0xA0 && b != 0xA8 && b != 0xA9 && b != 0xAF && b != 0xBF;
 }
 
-// The readers trim every line and field: these tests keep the common case,
-// nothing to trim, inline and short.
+// The subtitle readers trim every line and field: these tests keep the
+// common case, nothing to trim, inline and short.
 inline std::string_view trim(std::string_view s) {
     if (!s.empty() && cannotStartWhiteSpace(s.front()) && cannotEndWhiteSpace(s.back())) return s;
     return trimBothEnds(s);
@@ -50,4 +43,4 @@ inline bool isBlank(std::string_view s) {
     return trimStart(s).empty();
 }
 
-}  // namespace qelvo::subtitle
+}  // namespace qelvo::text
