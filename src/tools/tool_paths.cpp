@@ -22,7 +22,8 @@ Json storedObject(state::KeyValueStorage& storage) {
 
 ToolPaths readToolPaths(state::KeyValueStorage& storage) {
     ToolPaths paths;
-    for (const auto& [key, value] : storedObject(storage).items()) {
+    const Json stored = storedObject(storage);
+    for (const auto& [key, value] : stored.items()) {
         if (value.is_string() && !value.get_ref<const std::string&>().empty()) {
             paths.emplace(key, value.get<std::string>());
         }
