@@ -2,13 +2,13 @@
 // temporary data folder, and checks exit statuses and output.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "../common/cli_run.h"
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,24 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// One shell word holding `arg` as it is.
-std::string shellWord(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using qelvo::testing::CliResult;
+using qelvo::testing::shellWord;
 
 class ToolsCli : public ::testing::Test {
 protected:
@@ -49,13 +33,10 @@ protected:
         return dir / name;
     }
 
-    Result run(const std::vector<std::string>& args, const std::string& stdinFile = "/dev/null") {
+    CliResult run(const std::vector<std::string>& args, const std::string& stdinFile = "/dev/null") {
         std::string cmd = "XDG_DATA_HOME=" + shellWord((dir / "data").string()) + " " + QELVO_CLI;
         for (const auto& a : args) cmd += " " + shellWord(a);
-        cmd += " <" + shellWord(stdinFile) + " >" + shellWord((dir / "out").string()) + " 2>" +
-               shellWord((dir / "err").string());
-        int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
+        return qelvo::testing::runCli(cmd, dir, stdinFile);
     }
 };
 

@@ -149,6 +149,11 @@ TEST(FfmpegCommand, TwoPass) {
     const std::string video = "-c:v libx264 -b:v 2000k -preset medium -tune animation -pix_fmt yuv420p";
     const std::string second =
         head + "-map 0:a:0? " + video + " " + aac + " -movflags +faststart -pass 2 -passlogfile ";
+    // The default preset in two passes, for an output and its statistics file.
+    auto statisticsIn = [&](const std::string& log, const std::string& output) {
+        return head + video + " -pass 1 -passlogfile \"" + log + "\" -an -f matroska NUL\n\n" + second +
+               "\"" + log + "\" \"" + output + "\"";
+    };
     const Case windows[] = {
         {"mp4", twoPass, episode,
          head + video + " -pass 1 -passlogfile \"D:\\out\\EP01.pass\" -an -f matroska NUL\n\n" + second +
@@ -178,23 +183,19 @@ TEST(FfmpegCommand, TwoPass) {
         {"output without extension",
          twoPass,
          {episode.input, "D:\\out\\EP01", ""},
-         head + video + " -pass 1 -passlogfile \"D:\\out\\EP01.pass\" -an -f matroska NUL\n\n" + second +
-             "\"D:\\out\\EP01.pass\" \"D:\\out\\EP01\""},
+         statisticsIn("D:\\out\\EP01.pass", "D:\\out\\EP01")},
         {"dot in a folder name",
          twoPass,
          {episode.input, "D:\\a.b\\EP01", ""},
-         head + video + " -pass 1 -passlogfile \"D:\\a.b\\EP01.pass\" -an -f matroska NUL\n\n" + second +
-             "\"D:\\a.b\\EP01.pass\" \"D:\\a.b\\EP01\""},
+         statisticsIn("D:\\a.b\\EP01.pass", "D:\\a.b\\EP01")},
         {"dot in a slash folder name",
          twoPass,
          {episode.input, "/srv/a.b/EP01", ""},
-         head + video + " -pass 1 -passlogfile \"/srv/a.b/EP01.pass\" -an -f matroska NUL\n\n" + second +
-             "\"/srv/a.b/EP01.pass\" \"/srv/a.b/EP01\""},
+         statisticsIn("/srv/a.b/EP01.pass", "/srv/a.b/EP01")},
         {"output ending in a dot",
          twoPass,
          {episode.input, "D:\\out\\EP01.", ""},
-         head + video + " -pass 1 -passlogfile \"D:\\out\\EP01..pass\" -an -f matroska NUL\n\n" + second +
-             "\"D:\\out\\EP01..pass\" \"D:\\out\\EP01.\""},
+         statisticsIn("D:\\out\\EP01..pass", "D:\\out\\EP01.")},
         {"two blanks kept in the first line only",
          twoPass,
          {"D:\\raw  x.mkv", "D:\\out\\EP01.mp4", ""},
