@@ -34,5 +34,8 @@ int shiftCommand(const Args& args);
 int scaleCommand(const Args& args);
 int checkCommand(const Args& args);
 int stateCommand(const Args& args);
+int toolsCommand(const Args& args);
+int presetCommand(const Args& args);
+int commandCommand(const Args& args);
 
 }  // namespace qelvo::cli

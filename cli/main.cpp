@@ -1,4 +1,4 @@
-// qelvo-cli: subtitle batch work without a window.
+// qelvo-cli: subtitle batch work and media tool commands without a window.
 
 #include <cstdio>
 #include <exception>
@@ -9,7 +9,7 @@
 namespace qelvo::cli {
 namespace {
 
-// One row per subcommand.
+// One row per usage line; a subcommand with several forms has several rows.
 constexpr Command commands[] = {
     {"parse", "parse FILE", parseCommand},
     {"convert", "convert --to srt|ass [--bom] FILE", convertCommand},
@@ -17,13 +17,26 @@ constexpr Command commands[] = {
     {"scale", "scale FACTOR [--anchor MS] FILE", scaleCommand},
     {"check", "check FILE", checkCommand},
     {"state", "state export | state import FILE   (the work state; needs the Secret Service)", stateCommand},
+    {"tools", "tools list", toolsCommand},
+    {"tools", "tools set KEY PATH   (a blank PATH removes the custom path)", toolsCommand},
+    {"preset", "preset default", presetCommand},
+    {"preset", "preset check PRESET", presetCommand},
+    {"command", "command ffmpeg PRESET --input IN --output OUT [--subtitle SUB] [--target T]",
+     commandCommand},
+    {"command", "command source JOB [--target T]", commandCommand},
+    {"command", "command mkvmerge JOB [--target T]", commandCommand},
 };
 
 void printUsage(std::ostream& out) {
     out << "usage: qelvo-cli COMMAND ARGS...\n\n";
     for (const auto& c : commands) out << "  qelvo-cli " << c.usage << "\n";
     out << "\nFILE may be - for standard input. Subtitle files are read as UTF-8, or as\n"
-           "GB18030 when they are not valid UTF-8.\n";
+           "GB18030 when they are not valid UTF-8.\n\n"
+           "PRESET and JOB are JSON files (or -) holding one record with the state's field\n"
+           "names; fields a preset lacks take the default preset's values. Commands use\n"
+           "the tool paths stored on this machine (tools set). T is windows or linux; the\n"
+           "default is the system it runs on. KEY is one of ffmpeg, mkvmerge, makemkvcon,\n"
+           "eac3to, dgindexnv.\n";
 }
 
 int run(int argc, char** argv) {

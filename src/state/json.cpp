@@ -35,6 +35,22 @@ std::optional<double> optNumber(const Json& j, const char* key) {
     return std::nullopt;
 }
 
+// An optional field read over a base record: absent when given as null, the
+// base's value when missing or of another type.
+std::optional<std::string> optTextOr(const Json& j, const char* key, std::optional<std::string> fallback) {
+    const Json* v = field(j, key);
+    if (v && v->is_null()) return std::nullopt;
+    auto t = optText(j, key);
+    return t ? t : fallback;
+}
+
+std::optional<double> optNumberOr(const Json& j, const char* key, std::optional<double> fallback) {
+    const Json* v = field(j, key);
+    if (v && v->is_null()) return std::nullopt;
+    auto d = optNumber(j, key);
+    return d ? d : fallback;
+}
+
 double numberOr(const Json& j, const char* key, double fallback) {
     return optNumber(j, key).value_or(fallback);
 }
@@ -166,26 +182,28 @@ GlossaryEntry glossaryEntryFromJson(const Json& j) {
     return {text(j, "id"), text(j, "src"), text(j, "dst"), text(j, "note"), text(j, "teamId")};
 }
 
-EncodePreset encodePresetFromJson(const Json& j) {
-    EncodePreset p;
-    p.id = text(j, "id");
-    p.name = text(j, "name");
-    p.container = text(j, "container");
-    p.videoCodec = text(j, "videoCodec");
+}  // namespace
+
+EncodePreset encodePresetFromJson(const Json& j, EncodePreset base) {
+    EncodePreset p = std::move(base);
+    p.id = text(j, "id", std::move(p.id));
+    p.name = text(j, "name", std::move(p.name));
+    p.container = text(j, "container", std::move(p.container));
+    p.videoCodec = text(j, "videoCodec", std::move(p.videoCodec));
     p.crf = numberOr(j, "crf", p.crf);
-    p.preset = text(j, "preset");
-    p.resolution = text(j, "resolution");
-    p.pixFmt = text(j, "pixFmt");
+    p.preset = text(j, "preset", std::move(p.preset));
+    p.resolution = text(j, "resolution", std::move(p.resolution));
+    p.pixFmt = text(j, "pixFmt", std::move(p.pixFmt));
     p.twoPass = flagOr(j, "twoPass", p.twoPass);
-    p.audioCodec = text(j, "audioCodec");
+    p.audioCodec = text(j, "audioCodec", std::move(p.audioCodec));
     p.audioBitrate = numberOr(j, "audioBitrate", p.audioBitrate);
-    p.subtitleMode = text(j, "subtitleMode");
+    p.subtitleMode = text(j, "subtitleMode", std::move(p.subtitleMode));
     p.fastStart = flagOr(j, "fastStart", p.fastStart);
-    p.tune = optText(j, "tune");
-    p.targetBitrate = optNumber(j, "targetBitrate");
-    p.maxrate = optNumber(j, "maxrate");
-    p.bufsize = optNumber(j, "bufsize");
-    p.teamId = optText(j, "teamId");
+    p.tune = optTextOr(j, "tune", std::move(p.tune));
+    p.targetBitrate = optNumberOr(j, "targetBitrate", p.targetBitrate);
+    p.maxrate = optNumberOr(j, "maxrate", p.maxrate);
+    p.bufsize = optNumberOr(j, "bufsize", p.bufsize);
+    p.teamId = optTextOr(j, "teamId", std::move(p.teamId));
     return p;
 }
 
@@ -208,9 +226,13 @@ SourceJob sourceJobFromJson(const Json& j) {
     return s;
 }
 
+namespace {
+
 MuxTrack muxTrackFromJson(const Json& j) {
     return {text(j, "id"), text(j, "kind"), text(j, "path"), text(j, "lang"), text(j, "name")};
 }
+
+}  // namespace
 
 MuxJob muxJobFromJson(const Json& j) {
     return {text(j, "id"),          text(j, "name"),
@@ -218,6 +240,8 @@ MuxJob muxJobFromJson(const Json& j) {
             optText(j, "chapters"), optText(j, "title"),
             optText(j, "teamId")};
 }
+
+namespace {
 
 QcItem qcItemFromJson(const Json& j) {
     return {text(j, "id"),     text(j, "category"), text(j, "label"),
@@ -241,7 +265,7 @@ AppState appStateFromJson(const Json& stored, AppState base) {
     }
     takeList(stored, "glossary", base.glossary, glossaryEntryFromJson);
     takeList(stored, "segments", base.segments, segmentFromJson);
-    takeList(stored, "presets", base.presets, encodePresetFromJson);
+    takeList(stored, "presets", base.presets, [](const Json& j) { return encodePresetFromJson(j); });
     takeList(stored, "sourceJobs", base.sourceJobs, sourceJobFromJson);
     takeList(stored, "muxJobs", base.muxJobs, muxJobFromJson);
     takeList(stored, "qc", base.qc, qcItemFromJson);

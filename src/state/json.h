@@ -18,6 +18,11 @@ Json toJson(const SubtitleDoc& doc);
 Json toJson(const AppState& state);
 
 SubtitleDoc subtitleDocFromJson(const Json& j);
+SourceJob sourceJobFromJson(const Json& j);
+MuxJob muxJobFromJson(const Json& j);
+// Fields the JSON lacks keep the values of `base`; an optional field given
+// as null is absent.
+EncodePreset encodePresetFromJson(const Json& j, EncodePreset base = {});
 
 // Compact UTF-8 JSON text of a tree. Invalid UTF-8 inside a text is
 // written as U+FFFD instead of failing.

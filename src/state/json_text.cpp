@@ -322,4 +322,11 @@ std::string jsonText(const SubtitleDoc& doc) {
     return out;
 }
 
+std::string jsonText(const EncodePreset& preset) {
+    std::string out;
+    Writer w{out};
+    put(w, preset);
+    return out;
+}
+
 }  // namespace qelvo::state

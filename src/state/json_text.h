@@ -15,5 +15,6 @@ std::string jsonText(const AppState& state);
 // The same text into `out`, its content replaced and its memory kept.
 void writeJsonText(const AppState& state, std::string& out);
 std::string jsonText(const SubtitleDoc& doc);
+std::string jsonText(const EncodePreset& preset);
 
 }  // namespace qelvo::state

@@ -3,6 +3,7 @@
 #include "lib/subtitle/srt.h"
 #include "records/ids.h"
 #include "team.h"
+#include "tools/encode_preset.h"
 
 namespace qelvo::state {
 
@@ -61,26 +62,6 @@ std::string_view sampleSrtText() {
 
 namespace {
 
-EncodePreset defaultPreset() {
-    EncodePreset p;
-    p.id = "preset_default";
-    p.name = "Web 通用 H.264";
-    p.container = "mp4";
-    p.videoCodec = "libx264";
-    p.crf = 23;
-    p.preset = "medium";
-    p.resolution = "original";
-    p.pixFmt = "yuv420p";
-    p.twoPass = false;
-    p.audioCodec = "aac";
-    p.audioBitrate = 160;
-    p.subtitleMode = "soft";
-    p.fastStart = true;
-    p.tune = "animation";
-    p.teamId = builtInTeamId;
-    return p;
-}
-
 std::vector<QcItem> seedQc() {
     static constexpr std::pair<const char*, const char*> items[] = {
         {"翻译", "专有名词与术语库一致"}, {"翻译", "无漏译 / 误译"},       {"时间轴", "无重叠 / 无超长行"},
@@ -119,7 +100,9 @@ AppState buildSeed(std::int64_t now) {
         {newId("g"), "先輩", "前辈", "职场/学校通用尊称", builtInTeamId},
         {newId("g"), "お疲れ様", "辛苦了", "寒暄", builtInTeamId},
     });
-    s.presets = share(std::vector<EncodePreset>{defaultPreset()});
+    EncodePreset preset = tools::defaultPreset();
+    preset.teamId = builtInTeamId;
+    s.presets = share(std::vector<EncodePreset>{std::move(preset)});
 
     SourceJob job;
     job.id = newId("sj");

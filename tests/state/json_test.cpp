@@ -131,6 +131,27 @@ TEST(Json, ReadersDefaultWhatTheyCannotUse) {
     }
 }
 
+TEST(Json, PresetOverABase) {
+    EncodePreset base;
+    base.name = "base";
+    base.crf = 20;
+    base.tune = "animation";
+    base.maxrate = 3000;
+    base.teamId = "t_a";
+    Json j = Json::parse(R"({"name": 5, "crf": 26, "tune": null, "maxrate": "fast", "bufsize": 900})");
+    EncodePreset p = encodePresetFromJson(j, base);
+    EXPECT_EQ(p.name, "base");  // wrong type: the base's value
+    EXPECT_EQ(p.crf, 26);
+    EXPECT_FALSE(p.tune);  // null: absent
+    EXPECT_EQ(p.maxrate, 3000);
+    EXPECT_EQ(p.bufsize, 900);
+    EXPECT_EQ(p.teamId, "t_a");  // missing: the base's value
+    EXPECT_EQ(jsonText(p),
+              R"({"id":"","name":"base","container":"","videoCodec":"","crf":26,"preset":"",)"
+              R"("resolution":"","pixFmt":"","twoPass":false,"audioCodec":"","audioBitrate":160,)"
+              R"("subtitleMode":"","fastStart":false,"maxrate":3000,"bufsize":900,"teamId":"t_a"})");
+}
+
 TEST(Json, TextsAreEscapedAndInvalidUtf8IsReplaced) {
     struct Case {
         std::string text;

@@ -1,7 +1,8 @@
 // Runs the real qelvo-cli on small files and checks exit statuses and output.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+
+#include "../common/cli_run.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -16,18 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string fixture(const char* name) { return std::string(QELVO_FIXTURES) + "/" + name; }
 
 class Cli : public ::testing::Test {
@@ -37,11 +26,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // args are passed through the shell; the tests use only plain words.
-    Result run(const std::string& args, const std::string& stdinFile = "/dev/null") {
-        std::string cmd = std::string(QELVO_CLI) + " " + args + " <" + stdinFile + " >" +
-                          (dir / "out").string() + " 2>" + (dir / "err").string();
-        int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
+    qelvo::testing::CliResult run(const std::string& args, const std::string& stdinFile = "/dev/null") {
+        return qelvo::testing::runCli(std::string(QELVO_CLI) + " " + args, dir, stdinFile);
     }
 };
 
