@@ -1,6 +1,7 @@
 // qelvo-server: runs until SIGTERM or SIGINT, then finishes the requests in
-// progress and exits.
+// progress and exits. `qelvo-server set-password USER` sets a password instead.
 #include "server.h"
+#include "set_password.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -9,10 +10,13 @@
 int main(int argc, char** argv) {
     using namespace qelvo::server;
     const std::vector<std::string> args(argv + 1, argv + argc);
-    auto parsed = parseCommandLine(args, [](const char* name) -> std::optional<std::string> {
+    const Environment env = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
-    });
+    };
+    if (!args.empty() && args[0] == "set-password")
+        return runSetPassword({args.begin() + 1, args.end()}, env, std::cin, std::cout, std::cerr);
+    auto parsed = parseCommandLine(args, env);
     if (auto* exit = std::get_if<CommandLineExit>(&parsed)) {
         (exit->status == 0 ? std::cout : std::cerr) << exit->text;
         return exit->status;
@@ -35,6 +39,9 @@ int main(int argc, char** argv) {
         std::cerr << "qelvo-server: " << e.what() << '\n';
         return 1;
     }
+    if (const auto& password = server->generatedAdminPassword(); !password.empty())
+        std::cerr << "qelvo-server: created the initial administrator \"admin\" with the password "
+                  << password << "\nqelvo-server: it is shown only this once; change it after signing in.\n";
     std::cerr << "qelvo-server " QELVO_VERSION " listening on " << (server->tls() ? "https" : "http") << "://"
               << (config.host.find(':') != std::string::npos ? "[" + config.host + "]" : config.host) << ':'
               << server->port() << "/api (" << (config.postgres.empty() ? "SQLite" : "PostgreSQL") << ")"

@@ -165,8 +165,8 @@ void installRoutes(httplib::Server& http, Service& service, RouteOptions options
     http.Get(api(path::users),
              guardSigned(service, [s](const Caller& c, const auto&) { return s->users(c); }));
     http.Patch(api(path::users) + oneId,
-               guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
-                   return s->updateUser(c, req.matches[1].str(), parseBody(req));
+               guardSigned(service, [s, proxied](const Caller& c, const httplib::Request& req) {
+                   return s->updateUser(c, req.matches[1].str(), parseBody(req), clientAddress(req, proxied));
                }));
     http.Delete(api(path::users) + oneId,
                 guardSigned(service, [s](const Caller& c, const httplib::Request& req) {

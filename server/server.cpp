@@ -5,7 +5,6 @@
 
 #include <httplib.h>
 
-#include <iostream>
 #include <thread>
 
 namespace qelvo::server {
@@ -87,12 +86,7 @@ private:
         if (repo_.hasAccounts()) return;  // the password setting matters only on first start
         const std::string password = config.adminPassword.value_or(randomPassword());
         if (!repo_.bootstrap(hashPassword(password), nowMillis())) return;
-        if (!config.adminPassword) {
-            generatedPassword_ = password;
-            std::cerr << "qelvo-server: created the initial administrator \"admin\" with the password "
-                      << password
-                      << "\nqelvo-server: it is shown only this once; change it after signing in.\n";
-        }
+        if (!config.adminPassword) generatedPassword_ = password;
     }
 
     Repository repo_;

@@ -18,7 +18,9 @@ public:
     virtual int port() const = 0;
     virtual bool tls() const = 0;
     // The password generated for "admin" when this start created the account
-    // without a configured password; empty otherwise. Also printed once on stderr.
+    // without a configured password; empty otherwise. Never printed here: the
+    // caller shows it where only the user sees it (the qelvo-server program on
+    // its stderr, the desktop program in its window, not in the journal).
     virtual const std::string& generatedAdminPassword() const = 0;
     // Finishes the requests in progress and stops; idempotent.
     virtual void stop() = 0;

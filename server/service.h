@@ -51,13 +51,19 @@ public:
     Reply removeMember(const Caller& caller, const std::string& teamId, const std::string& userId);
 
     Reply users(const Caller& caller);
-    Reply updateUser(const Caller& caller, const std::string& userId, const nlohmann::json& body);
+    // Changing one's own password needs `currentPassword`; a wrong one counts as a failed login
+    // of the caller's account from `address`.
+    Reply updateUser(const Caller& caller, const std::string& userId, const nlohmann::json& body,
+                     const std::string& address);
     Reply deleteUser(const Caller& caller, const std::string& userId);
 
 private:
     Reply signIn(const std::string& userId);
     // Refusal when the caller may not manage the team, else nothing.
     std::optional<Reply> checkTeamManager(const Caller& caller, const std::string& teamId, bool ownerOnly);
+    // Refusal unless `currentPassword` is the caller's password, else nothing.
+    std::optional<Reply> checkCurrentPassword(const Caller& caller, const nlohmann::json& body,
+                                              const std::string& address);
     void audit(const Caller& caller, std::string_view action, const std::string& target,
                const nlohmann::json& detail);
 

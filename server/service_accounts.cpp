@@ -39,6 +39,13 @@ std::string checkedDisplayName(const std::string& typed, const std::string& user
     return name.empty() ? username : name;
 }
 
+// A 429 telling how long to wait.
+Reply tooFrequent(const std::string& what, std::chrono::seconds wait) {
+    Reply reply = refusal(429, what + "，请 " + waitText(wait) + "后再试");
+    reply.retryAfterSeconds = static_cast<int>(wait.count());
+    return reply;
+}
+
 void checkPassword(const std::string& password) {
     if (!isValidPassword(password))
         throw BadRequest{codePointCount(password).value_or(0) > 6 ? "密码不能超过 256 位" : "密码至少 6 位"};
@@ -90,11 +97,8 @@ Reply Service::login(const json& body, const std::string& address) {
     if (username.empty() || password.empty()) return refusal(400, "请填写用户名与密码");
     const std::string account = nameKey(username);
     const auto clock = LoginThrottle::Clock::now();
-    if (const auto wait = throttle_.retryAfter(account, address, clock); wait.count() > 0) {
-        Reply reply = refusal(429, "登录尝试过于频繁，请 " + waitText(wait) + "后再试");
-        reply.retryAfterSeconds = static_cast<int>(wait.count());
-        return reply;
-    }
+    if (const auto wait = throttle_.retryAfter(account, address, clock); wait.count() > 0)
+        return tooFrequent("登录尝试过于频繁", wait);
     const auto credentials = isPlainText(username, 64) ? repo_.credentials(account) : std::nullopt;
     bool valid = false;
     if (credentials)
@@ -134,11 +138,8 @@ Reply Service::registerAccount(const json& body, const std::string& address) {
     }
     // Each registration costs a password hash and creates an account: limited per address.
     const auto clock = LoginThrottle::Clock::now();
-    if (const auto wait = registrations_.retryAfter({}, address, clock); wait.count() > 0) {
-        Reply reply = refusal(429, "操作过于频繁，请 " + waitText(wait) + "后再试");
-        reply.retryAfterSeconds = static_cast<int>(wait.count());
-        return reply;
-    }
+    if (const auto wait = registrations_.retryAfter({}, address, clock); wait.count() > 0)
+        return tooFrequent("操作过于频繁", wait);
     registrations_.recordFailure({}, address, clock);
 
     std::string userId;
@@ -175,7 +176,27 @@ Reply Service::users(const Caller& caller) {
     return success(std::move(list));
 }
 
-Reply Service::updateUser(const Caller& caller, const std::string& userId, const json& body) {
+// A password guess like a login's: throttled and counted the same way.
+std::optional<Reply> Service::checkCurrentPassword(const Caller& caller, const json& body,
+                                                   const std::string& address) {
+    const auto current = textField(body, field::currentPassword).value_or("");
+    if (current.empty()) return refusal(403, "修改自己的密码需要填写当前密码");
+    const std::string account = nameKey(caller.user.username);
+    const auto clock = LoginThrottle::Clock::now();
+    if (const auto wait = throttle_.retryAfter(account, address, clock); wait.count() > 0)
+        return tooFrequent("密码尝试过于频繁", wait);
+    const auto credentials = repo_.credentials(account);
+    if (!credentials || credentials->userId != caller.user.id ||
+        !verifyPassword(current, credentials->passwordHash)) {
+        throttle_.recordFailure(account, address, clock);
+        return refusal(403, "当前密码不正确");
+    }
+    throttle_.recordSuccess(account);
+    return std::nullopt;
+}
+
+Reply Service::updateUser(const Caller& caller, const std::string& userId, const json& body,
+                          const std::string& address) {
     requireObject(body);
     const bool self = caller.user.id == userId;
     if (!self && !caller.user.isAdmin) return refusal(403, "只能修改自己的账号");
@@ -190,6 +211,9 @@ Reply Service::updateUser(const Caller& caller, const std::string& userId, const
     }
     if (const auto password = textField(body, field::password); password && !password->empty()) {
         checkPassword(*password);
+        // A borrowed session must not be enough to take the account over.
+        if (self)
+            if (auto refused = checkCurrentPassword(caller, body, address)) return *refused;
         changes.passwordHash = hashPassword(*password);
         detail["password"] = "changed";
     }

@@ -24,11 +24,6 @@ std::string checkedTeamName(const std::string& typed) {
     return name;
 }
 
-bool managesAnyTeam(const UserRecord& user) {
-    return std::any_of(user.teams.begin(), user.teams.end(),
-                       [](const TeamRole& t) { return t.role == roleOwner || t.role == roleAdmin; });
-}
-
 }  // namespace
 
 std::optional<Reply> Service::checkTeamManager(const Caller& caller, const std::string& teamId,
@@ -50,8 +45,6 @@ Reply Service::teams(const Caller& caller) {
 
 Reply Service::createTeam(const Caller& caller, const json& body) {
     requireObject(body);
-    if (!caller.user.isAdmin && !managesAnyTeam(caller.user))
-        return refusal(403, "只有系统管理员或字幕组的所有者 / 管理员可以创建字幕组");
     const std::string name = checkedTeamName(textField(body, field::name).value_or(""));
     std::string teamId;
     switch (repo_.createTeam(name, caller.user.id, now_(), teamId)) {

@@ -15,7 +15,8 @@ struct ServerChoice {
     std::string baseUrl;
     // The initial administrator's password, generated when the embedded
     // server created its database; empty otherwise. Shown to the user once
-    // (the server also prints it on stderr) and kept nowhere.
+    // in the window, never on stderr (the desktop's journal keeps that), and
+    // kept nowhere.
     std::string initialAdminPassword;
     std::unique_ptr<server::RunningServer> embedded;  // none for a configured server
 };

@@ -64,6 +64,7 @@ inline constexpr const char* id = "id";
 inline constexpr const char* userId = "userId";
 inline constexpr const char* username = "username";
 inline constexpr const char* password = "password";
+inline constexpr const char* currentPassword = "currentPassword";
 inline constexpr const char* displayName = "displayName";
 inline constexpr const char* identity = "identity";
 inline constexpr const char* groupId = "groupId";

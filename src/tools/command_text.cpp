@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "lib/subtitle/white_space.h"
+#include "lib/text/trim.h"
 
 namespace qelvo::tools {
 
@@ -38,7 +38,7 @@ std::string numberText(double value) {
 
 bool hasWhiteSpace(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (subtitle::whiteSpaceAt(text, i) > 0) return true;
+        if (text::whiteSpaceAt(text, i) > 0) return true;
     }
     return false;
 }

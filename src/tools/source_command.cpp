@@ -1,7 +1,7 @@
 #include "source_command.h"
 
 #include "command_text.h"
-#include "lib/subtitle/white_space.h"
+#include "lib/text/trim.h"
 
 namespace qelvo::tools {
 namespace {
@@ -32,9 +32,9 @@ bool endsWithIso(std::string_view s) {
 // drive, whatever the letter), a Linux drive by its device ("dev:/dev/sr0"),
 // an image by "iso:" and a folder by "file:".
 std::string makemkvSource(const state::SourceJob& job, const std::string& s, TargetSystem target) {
-    std::string_view trimmed = subtitle::trimBothEnds(job.sourcePath);
+    std::string_view trimmed = text::trimBothEnds(job.sourcePath);
     if (isDrive(trimmed)) return "disc:0";
-    std::string_view device = subtitle::trimBothEnds(s);
+    std::string_view device = text::trimBothEnds(s);
     if (target == TargetSystem::Linux && device.starts_with("/dev/")) {
         // Quoted only when needed, so a plain device stays as makemkvcon prints it.
         return "dev:" + (hasWhiteSpace(device) ? inQuotes(device) : std::string(device));

@@ -4,7 +4,7 @@
 
 #include "catalogue.h"
 #include "command_text.h"
-#include "lib/subtitle/white_space.h"
+#include "lib/text/trim.h"
 
 namespace qelvo::tools {
 namespace {
@@ -38,7 +38,7 @@ std::string toolPath(const ToolPaths& paths, std::string_view key) {
 
 bool setToolPath(state::KeyValueStorage& storage, std::string_view key, std::string_view text) {
     Json j = storedObject(storage);
-    std::string_view trimmed = subtitle::trimBothEnds(text);
+    std::string_view trimmed = text::trimBothEnds(text);
     if (trimmed.empty()) {
         j.erase(std::string(key));
     } else {

@@ -414,5 +414,46 @@ TEST(AuthServer, TeamsMembersOwnersAndRightsRoundTrip) {
     EXPECT_TRUE(cat.hasToken());
 }
 
+TEST(AuthServer, OwnPasswordAndDisplayNameChanges) {
+    QELVO_NEED_SECRET_SERVICE();
+    platform::VirtualTimeDispatcher ui;
+    TestServer server;
+    ProviderFixture f(ui, server.baseUrl());
+    auto& auth = f.start();
+    ASSERT_TRUE(f.await([&](auto done) { auth.login("admin", TestServer::adminPassword, done); }).ok);
+
+    // Refused here, before any request; then the server's own message.
+    const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> refusals = {
+        {{"", "new-secret-1"}, "请填写当前密码"},
+        {{TestServer::adminPassword, "12345"}, "新密码至少 6 位"},
+        {{"wrong-password", "new-secret-1"}, "当前密码不正确"},
+    };
+    for (const auto& [passwords, msg] : refusals) {
+        const auto result =
+            f.await([&](auto done) { auth.changeOwnPassword(passwords.first, passwords.second, done); });
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.msg, msg);
+    }
+    const auto changed =
+        f.await([&](auto done) { auth.changeOwnPassword(TestServer::adminPassword, "新密码-123", done); });
+    ASSERT_TRUE(changed.ok) << changed.msg;
+    EXPECT_TRUE(auth.hasToken());  // this session stays
+
+    const auto renamed = f.await([&](auto done) { auth.changeOwnDisplayName(" 站长 ", done); });
+    ASSERT_TRUE(renamed.ok) << renamed.msg;
+    EXPECT_EQ(auth.current()->displayName, "站长");
+
+    ProviderFixture other(ui, server.baseUrl());
+    auto& second = other.start();
+    EXPECT_FALSE(other.await([&](auto done) { second.login("admin", TestServer::adminPassword, done); }).ok);
+    EXPECT_TRUE(other.await([&](auto done) { second.login("admin", "新密码-123", done); }).ok);
+
+    second.loginGuest();
+    EXPECT_EQ(other.await([&](auto done) { second.changeOwnPassword("a", "bbbbbb", done); }).msg,
+              "游客模式不能修改账号");
+    EXPECT_EQ(other.await([&](auto done) { second.changeOwnDisplayName("x", done); }).msg,
+              "游客模式不能修改账号");
+}
+
 }  // namespace
 }  // namespace qelvo::auth

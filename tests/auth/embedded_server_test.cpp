@@ -19,8 +19,14 @@ TEST(EmbeddedServer, StartsOnLoopbackAndHandsOverTheFirstPasswordOnce) {
 
     std::string password;
     {
+        // The desktop's stderr ends in the system journal: the password goes to the window only.
+        ::testing::internal::CaptureStderr();
         auto choice = chooseServer({"qelvo"});
+        const std::string logged = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(choice.embedded);
+        ASSERT_FALSE(choice.initialAdminPassword.empty());
+        EXPECT_EQ(logged.find(choice.initialAdminPassword), std::string::npos) << logged;
+        EXPECT_EQ(logged.find("password"), std::string::npos) << logged;
         EXPECT_TRUE(std::regex_match(choice.baseUrl, std::regex(R"(http://127\.0\.0\.1:\d+/api)")))
             << choice.baseUrl;
         password = choice.initialAdminPassword;

@@ -68,6 +68,52 @@ TEST_P(AccountRules, UsersChangeTheirOwnNameAndPasswordOnly) {
     EXPECT_EQ(server->call("PATCH", "/users/u_missing", json{{"displayName", "x"}}, admin).status, 404);
 }
 
+TEST_P(AccountRules, OwnPasswordChangesNeedTheCurrentPassword) {
+    const auto [token, id] = server->registerMember("lin", "t_qelvo");
+    auto change = [&](const std::string& user, const json& body, const std::string& by) {
+        return server->call("PATCH", "/users/" + user, body, by);
+    };
+    const auto missing = change(id, json{{"password", "new-secret"}}, token);
+    EXPECT_EQ(missing.status, 403);
+    EXPECT_EQ(missing.msg(), "修改自己的密码需要填写当前密码");
+    const auto wrong = change(id, json{{"password", "new-secret"}, {"currentPassword", "guess-1"}}, token);
+    EXPECT_EQ(wrong.status, 403);
+    EXPECT_EQ(wrong.msg(), "当前密码不正确");
+    // Nothing of a refused request is applied, the display name included.
+    EXPECT_EQ(
+        change(id, json{{"displayName", "小林"}, {"password", "new-secret"}, {"currentPassword", "x"}}, token)
+            .status,
+        403);
+    EXPECT_EQ(server->call("GET", "/session", {}, token).data()["user"]["displayName"], "lin");
+    EXPECT_TRUE(change(id, json{{"password", "new-secret"}, {"currentPassword", "secret-lin"}}, token).ok());
+    EXPECT_FALSE(server->login("lin", "new-secret").empty());
+
+    // An administrator too, for their own password; not for resetting another's.
+    EXPECT_EQ(change("admin", json{{"password", "admin-new-1"}}, admin).status, 403);
+    EXPECT_TRUE(change(id, json{{"password", "reset-by-admin"}}, admin).ok());
+    EXPECT_FALSE(server->login("lin", "reset-by-admin").empty());
+}
+
+TEST_P(AccountRules, WrongCurrentPasswordsCountAsFailedLogins) {
+    const auto [token, id] = server->registerMember("lin", "t_qelvo");
+    for (int i = 0; i < 5; ++i)  // the default limit per account
+        EXPECT_EQ(
+            server
+                ->call("PATCH", "/users/" + id,
+                       json{{"password", "new-secret"}, {"currentPassword", "guess-" + std::to_string(i)}},
+                       token)
+                .status,
+            403);
+    const auto locked = server->call(
+        "PATCH", "/users/" + id, json{{"password", "new-secret"}, {"currentPassword", "secret-lin"}}, token);
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_NE(locked.msg().find("过于频繁"), std::string::npos) << locked.msg();
+    EXPECT_EQ(server->call("POST", "/login", json{{"username", "lin"}, {"password", "secret-lin"}}).status,
+              429);
+    // Renaming asks for no password and goes on.
+    EXPECT_TRUE(server->call("PATCH", "/users/" + id, json{{"displayName", "小林"}}, token).ok());
+}
+
 TEST_P(AccountRules, ModuleRightsAreGrantedOneAtATime) {
     const auto [token, id] = server->registerMember("lin", "t_qelvo");
     ASSERT_TRUE(server->call("PATCH", "/users/" + id, json{{"perms", {{"qc", true}}}}, admin).ok());

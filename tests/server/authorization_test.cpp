@@ -103,7 +103,7 @@ const std::vector<Row>& rows() {
          [](World& w, Who) {
              return Request{"POST", "/teams", json{{"name", w.unique("新组")}}};
          },
-         {401, 403, 200, 200, 200}},
+         {401, 200, 200, 200, 200}},
         {"PATCH /teams/{id} name",
          [](World& w, Who) {
              return Request{"PATCH", "/teams/" + w.teamId, json{{"name", w.unique("甲组")}}};
@@ -143,6 +143,25 @@ const std::vector<Row>& rows() {
                             json{{"displayName", w.unique("新名字")}}};
          },
          {401, 200, 200, 200, 200}},
+        {"PATCH /users/{own id} password with the current one",
+         [](World& w, Who who) {
+             // The same password again, so that the later rows can still sign in.
+             const std::string password = who == SysAdmin ? adminPassword : "secret-" + w.names[who];
+             return Request{"PATCH", "/users/" + (who == Anonymous ? w.spareId : w.ids[who]),
+                            json{{"password", password}, {"currentPassword", password}}};
+         },
+         {401, 200, 200, 200, 200}},
+        {"PATCH /users/{own id} password without the current one",
+         [](World& w, Who who) {
+             return Request{"PATCH", "/users/" + (who == Anonymous ? w.spareId : w.ids[who]),
+                            json{{"password", "taken-over"}}};
+         },
+         {401, 403, 403, 403, 403}},
+        {"PATCH /users/{other id} password",
+         [](World& w, Who) {
+             return Request{"PATCH", "/users/" + w.spareId, json{{"password", "secret-spare"}}};
+         },
+         {401, 403, 403, 403, 200}},
         {"PATCH /users/{own id} perms",
          [](World& w, Who who) {
              return Request{"PATCH", "/users/" + (who == Anonymous ? w.spareId : w.ids[who]),

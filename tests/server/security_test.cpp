@@ -45,7 +45,10 @@ TEST_P(Tokens, LogoutAndPasswordChangesRevokeThem) {
     EXPECT_TRUE(server.call("GET", "/session", {}, second).ok());
 
     // Changing one's own password ends the other sessions, not this one.
-    ASSERT_TRUE(server.call("PATCH", "/users/" + id, json{{"password", "new-secret"}}, second).ok());
+    ASSERT_TRUE(server
+                    .call("PATCH", "/users/" + id,
+                          json{{"password", "new-secret"}, {"currentPassword", "secret-lin"}}, second)
+                    .ok());
     EXPECT_TRUE(server.call("GET", "/session", {}, second).ok());
     EXPECT_EQ(server.call("GET", "/session", {}, third).status, 401);
     EXPECT_EQ(server.call("POST", "/login", json{{"username", "lin"}, {"password", "secret-lin"}}).status,

@@ -32,12 +32,14 @@ std::string uniqueSuffix() {
     return std::to_string(::getpid()) + "_" + std::to_string(rng() % 100000000);
 }
 
-// Starts `args` with stdout and stderr on one pipe; returns {pid, read end}.
-std::pair<int, int> spawn(const std::vector<std::string>& args) {
+// Starts `args` with standard input from `input` and stdout and stderr on one
+// pipe; returns {pid, read end}.
+std::pair<int, int> spawn(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     std::vector<char*> argv;
@@ -267,10 +269,10 @@ std::pair<std::string, std::string> ServerProcess::registerManager(const std::st
                       username);
 }
 
-std::pair<int, std::string> runServerCommand(const std::vector<std::string>& args) {
+std::pair<int, std::string> runServerCommand(const std::vector<std::string>& args, const std::string& input) {
     std::vector<std::string> full = {QELVO_SERVER_BINARY};
     full.insert(full.end(), args.begin(), args.end());
-    auto [pid, fd] = spawn(full);
+    auto [pid, fd] = spawn(full, input);
     std::string output;
     char buffer[4096];
     ssize_t n;

@@ -93,7 +93,9 @@ private:
     std::thread reader_;
 };
 
-// Runs a process to its end and returns {exit status, stdout + stderr}.
-std::pair<int, std::string> runServerCommand(const std::vector<std::string>& args);
+// Runs qelvo-server with `args` and standard input from the file `input` to
+// its end; returns {exit status, stdout + stderr}.
+std::pair<int, std::string> runServerCommand(const std::vector<std::string>& args,
+                                             const std::string& input = "/dev/null");
 
 }  // namespace qelvo::server::testing

@@ -185,6 +185,23 @@ TEST_P(TeamRules, DeletingATeamOrAnAccountDissolvesItsMemberships) {
     EXPECT_EQ(server->call("DELETE", "/teams/" + teamId, {}, admin).status, 404);
 }
 
+TEST_P(TeamRules, AMemberWithoutAnyTeamCreatesOneAndGetsEveryModuleRight) {
+    const auto [token, id] = server->registerMember("lin", "t_qelvo");
+    ASSERT_TRUE(server->call("DELETE", "/teams/t_qelvo/members/" + id, {}, admin).ok());
+    ASSERT_EQ(session(token)["teamIds"], json::array());
+
+    const auto created = server->call("POST", "/teams", json{{"name", " 新番组 "}}, token);
+    ASSERT_TRUE(created.ok()) << created.msg();
+    const std::string teamId = created.data()["id"];
+    const json user = session(token);
+    EXPECT_EQ(user["teamIds"], json{teamId});
+    EXPECT_EQ(user["teamRoles"][teamId], "owner");
+    for (const auto& [module, granted] : user["perms"].items()) EXPECT_TRUE(granted.get<bool>()) << module;
+    EXPECT_EQ(user["perms"].size(), 7u);
+    EXPECT_EQ(team(teamId)["name"], "新番组");
+    EXPECT_EQ(team(teamId)["ownerId"], id);
+}
+
 TEST_P(TeamRules, OneNameWinsWhenTwoInstancesCreateItAtOnce) {
     ServerProcess second(*db);
     const std::string admin2 = second.login("admin", adminPassword);

@@ -28,19 +28,6 @@ std::size_t wideSpaceLength(unsigned char b0, unsigned char b1, unsigned char b2
     }
 }
 
-// Byte length of the white-space character that starts at `s[at]`, or 0.
-std::size_t whiteSpaceAt(std::string_view s, std::size_t at) {
-    if (at >= s.size()) return 0;
-    auto b0 = static_cast<unsigned char>(s[at]);
-    if (b0 < 0x80) return asciiSpace(b0) ? 1 : 0;
-    if (b0 != 0xC2 && (b0 < 0xE1 || b0 > 0xEF)) return 0;
-    if (at + 1 >= s.size()) return 0;
-    auto b1 = static_cast<unsigned char>(s[at + 1]);
-    auto b2 = at + 2 < s.size() ? static_cast<unsigned char>(s[at + 2]) : 0;
-    std::size_t n = wideSpaceLength(b0, b1, b2);
-    return n <= s.size() - at ? n : 0;
-}
-
 // Byte length of the white-space character that ends just before `s[end]`, or 0.
 std::size_t whiteSpaceBefore(std::string_view s, std::size_t end) {
     if (end == 0 || end > s.size()) return 0;
@@ -56,6 +43,18 @@ std::size_t whiteSpaceBefore(std::string_view s, std::size_t end) {
 }
 
 }  // namespace
+
+std::size_t whiteSpaceAt(std::string_view s, std::size_t at) {
+    if (at >= s.size()) return 0;
+    auto b0 = static_cast<unsigned char>(s[at]);
+    if (b0 < 0x80) return asciiSpace(b0) ? 1 : 0;
+    if (b0 != 0xC2 && (b0 < 0xE1 || b0 > 0xEF)) return 0;
+    if (at + 1 >= s.size()) return 0;
+    auto b1 = static_cast<unsigned char>(s[at + 1]);
+    auto b2 = at + 2 < s.size() ? static_cast<unsigned char>(s[at + 2]) : 0;
+    std::size_t n = wideSpaceLength(b0, b1, b2);
+    return n <= s.size() - at ? n : 0;
+}
 
 std::string_view trimStart(std::string_view s) {
     std::size_t i = 0;

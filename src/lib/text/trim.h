@@ -4,9 +4,13 @@
 // other space separator (Zs), U+2028, U+2029 and U+FEFF, read from UTF-8.
 // Bytes that are not well-formed UTF-8 are never white space.
 
+#include <cstddef>
 #include <string_view>
 
 namespace qelvo::text {
+
+// Byte length of the white-space character that starts at `s[at]`, or 0.
+std::size_t whiteSpaceAt(std::string_view s, std::size_t at);
 
 std::string_view trimStart(std::string_view s);
 std::string_view trimEnd(std::string_view s);
