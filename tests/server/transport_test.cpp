@@ -196,7 +196,8 @@ TEST(TransportLimits, BeyondTheTotalNewConnectionsAreRefusedAtOnce) {
 // requests in progress of each forwarded client address instead.
 TEST(TransportLimits, BehindAProxyTheLimitCountsForwardedAddresses) {
     TestDatabase db(Backend::Sqlite);
-    ServerProcess server(db, {"--allow-plain-http-behind-proxy", "--max-connections-per-address", "2"});
+    ServerProcess server(db, {"--allow-plain-http-behind-proxy", "--max-connections-per-address", "2",
+                              "--body-byte-timeout", "60"});
     const std::string slowPost =
         "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\nX-Forwarded-For: "
         "198.51.100.7\r\n\r\n";
