@@ -65,7 +65,7 @@ PY
 # CPU time of the server process in clock ticks, user + system.
 server_cpu() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
 
-# Samples the server's threads and resident memory every 50 ms into
+# Samples the server's threads and resident memory every 200 ms into
 # $work/peak until killed, keeping the highest of each.
 sample_peaks() {
   local threads=0 rss=0 t r
@@ -74,7 +74,7 @@ sample_peaks() {
     [ -n "${t:-}" ] && [ "$t" -gt "$threads" ] && threads=$t
     [ -n "${r:-}" ] && [ "$r" -gt "$rss" ] && rss=$r
     echo "$threads $rss" > "$work/peak"
-    sleep 0.05
+    sleep 0.2
   done
 }
 

@@ -75,6 +75,17 @@ private:
     bool connected_ = false;
 };
 
+// The place of a closed connection is freed once the server has seen it
+// close, a moment later: asks again for up to 5 s.
+int healthOnceAdmitted(int port, const std::string& from) {
+    int status = 0;
+    for (int i = 0; i < 100 && status != 200; ++i) {
+        std::this_thread::sleep_for(50ms);
+        status = RawClient(port, from).request("/health");
+    }
+    return status;
+}
+
 const std::string halfHead = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
 
 class Transport : public BackendTest {};
@@ -166,12 +177,7 @@ TEST(TransportLimits, ExtraConnectionsFromOneAddressAreRefusedAtOnceOthersGetIn)
 
     // A closed connection frees its place.
     held.pop_back();
-    int status = 0;
-    for (int i = 0; i < 100 && status != 200; ++i) {
-        std::this_thread::sleep_for(50ms);
-        status = RawClient(server.port(), "127.0.0.3").request("/health");
-    }
-    EXPECT_EQ(status, 200);
+    EXPECT_EQ(healthOnceAdmitted(server.port(), "127.0.0.3"), 200);
 }
 
 TEST(TransportLimits, BeyondTheTotalNewConnectionsAreRefusedAtOnce) {
@@ -184,12 +190,7 @@ TEST(TransportLimits, BeyondTheTotalNewConnectionsAreRefusedAtOnce) {
     EXPECT_EQ(RawClient::statusOf(extra.readToEnd(&closed)), 503);
     EXPECT_TRUE(closed);
     held.clear();
-    int status = 0;
-    for (int i = 0; i < 100 && status != 200; ++i) {
-        std::this_thread::sleep_for(50ms);
-        status = RawClient(server.port(), "127.0.0.6").request("/health");
-    }
-    EXPECT_EQ(status, 200);
+    EXPECT_EQ(healthOnceAdmitted(server.port(), "127.0.0.6"), 200);
 }
 
 // Behind a proxy every connection comes from the proxy: the limit counts the
