@@ -154,11 +154,8 @@ struct HttpTransport::State {
     }
 
     bool takeAddress(const std::string& address) {
-        int& count = perAddress[address];
-        if (count >= options.limits.perAddress) {
-            if (count == 0) perAddress.erase(address);
-            return false;
-        }
+        int& count = perAddress[address];  // a new entry only when admitted: the limit is at least 1
+        if (count >= options.limits.perAddress) return false;
         ++count;
         return true;
     }
