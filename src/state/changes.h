@@ -3,7 +3,7 @@
 // replaces the record's, every other field stays. For an optional field of
 // the record, an inner nullopt makes it absent.
 
-#include "records/records.h"
+include "records/records.h"
 #include <optional>
 #include <string>
 

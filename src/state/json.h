@@ -5,7 +5,7 @@
 // missing gets the record's default, list items that are not objects are
 // skipped; they never throw.
 
-#include "records/records.h"
+include "records/records.h"
 #include <nlohmann/json.hpp>
 
     namespace qelvo::state {

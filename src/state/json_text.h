@@ -3,7 +3,7 @@
 // tree first: the state is written on every change, and the tree alone cost
 // several times the encryption and the write together.
 
-#include "records/records.h"
+include "records/records.h"
 #include <string>
 
     namespace qelvo::state {

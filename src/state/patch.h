@@ -2,7 +2,7 @@
 // A partial AppState: the top-level fields a change replaces. A null shared
 // field or an empty optional leaves that field as it is.
 
-#include "records/records.h"
+include "records/records.h"
 #include <optional>
 #include <string>
 

@@ -16,7 +16,7 @@
 #include "credential_storage.h"
 #include "key_value_storage.h"
 #include "platform/dispatcher.h"
-#include "records/records.h"
+include "records/records.h"
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "cipher.h"
 #include "json.h"
 #include "json_text.h"
-#include "records/records.h"
+include "records/records.h"
 #include <optional>
 #include <string>
 #include <string_view>

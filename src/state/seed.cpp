@@ -1,6 +1,6 @@
 #include "seed.h"
 
-#include "records/ids.h"
+include "records/ids.h"
 #include "lib/subtitle/srt.h"
 #include "team.h"
 

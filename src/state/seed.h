@@ -3,7 +3,7 @@
 // projects, and the seed state a first start or a reset begins with.
 
 #include "clock.h"
-#include "records/records.h"
+include "records/records.h"
 #include <array>
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "store.h"
 
-#include "records/ids.h"
+include "records/ids.h"
 #include "lib/subtitle/read_text.h"
 #include "seed.h"
 #include "team.h"

@@ -8,7 +8,7 @@
 #include "changes.h"
 #include "clock.h"
 #include "patch.h"
-#include "records/records.h"
+include "records/records.h"
 #include <cstdint>
 #include <deque>
 #include <functional>
