@@ -24,8 +24,20 @@ const char* const usage =
     "  --login-limit-account N     failed logins per account name within the window (default 5)\n"
     "  --login-limit-address N     failed logins, and registrations, per client address (default 20)\n"
     "  --login-window SECONDS      the throttling window (default 900)\n"
-    "  --threads N                 request threads, one per open connection (default: 16 per core, at least "
-    "64)\n"
+    "  --threads N                 requests handled at once (default: 4 per core, at least 8)\n"
+    "  --db-pool N                 database connections, all opened at start; a request waits for a free\n"
+    "                              one (default: as many as --threads)\n"
+    "\n"
+    "Limits per connection (see README.md for the values to set behind a reverse proxy):\n"
+    "  --head-timeout SECONDS      to receive a request head, from connecting or its first byte (default "
+    "10)\n"
+    "  --body-byte-timeout SECONDS longest pause between bytes of a request body (default 5)\n"
+    "  --idle-timeout SECONDS      an open connection without a request (default 5)\n"
+    "  --max-connections-per-address N  open connections of one client address (default 64); behind a\n"
+    "                              proxy, requests in progress per forwarded address\n"
+    "  --max-connections N         open connections in all; more are refused at once (default 10000)\n"
+    "  --max-head-bytes N          request line and headers (default 16384)\n"
+    "  --max-body-bytes N          request body (default 65536)\n"
     "  --help, --version\n"
     "\n"
     "Each option can also be given as an environment variable QELVO_SERVER_<OPTION>, for example\n"
@@ -52,6 +64,14 @@ constexpr Option options[] = {
     {"--login-limit-address", "QELVO_SERVER_LOGIN_LIMIT_ADDRESS", true},
     {"--login-window", "QELVO_SERVER_LOGIN_WINDOW", true},
     {"--threads", "QELVO_SERVER_THREADS", true},
+    {"--db-pool", "QELVO_SERVER_DB_POOL", true},
+    {"--head-timeout", "QELVO_SERVER_HEAD_TIMEOUT", true},
+    {"--body-byte-timeout", "QELVO_SERVER_BODY_BYTE_TIMEOUT", true},
+    {"--idle-timeout", "QELVO_SERVER_IDLE_TIMEOUT", true},
+    {"--max-connections-per-address", "QELVO_SERVER_MAX_CONNECTIONS_PER_ADDRESS", true},
+    {"--max-connections", "QELVO_SERVER_MAX_CONNECTIONS", true},
+    {"--max-head-bytes", "QELVO_SERVER_MAX_HEAD_BYTES", true},
+    {"--max-body-bytes", "QELVO_SERVER_MAX_BODY_BYTES", true},
 };
 
 struct Invalid {
@@ -65,6 +85,15 @@ long number(const std::string& flag, const std::string& text, long min, long max
         throw Invalid{flag + ": expected a number from " + std::to_string(min) + " to " +
                       std::to_string(max) + ", got \"" + text + "\""};
     return value;
+}
+
+// Whole seconds, or a fraction of one ("0.5") for tests and tight proxies.
+std::chrono::milliseconds seconds(const std::string& flag, const std::string& text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0.1 && value <= 3600))
+        throw Invalid{flag + ": expected seconds from 0.1 to 3600, got \"" + text + "\""};
+    return std::chrono::milliseconds(static_cast<long>(value * 1000));
 }
 
 void parseListen(const std::string& text, ServerConfig& config) {
@@ -117,6 +146,22 @@ void apply(const std::string& flag, const std::string& value, ServerConfig& conf
         config.service.throttle.window = std::chrono::seconds(number(flag, value, 1, 7L * 24 * 3600));
     else if (flag == "--threads")
         config.threads = static_cast<int>(number(flag, value, 1, 1024));
+    else if (flag == "--db-pool")
+        config.dbPoolSize = static_cast<int>(number(flag, value, 1, 1024));
+    else if (flag == "--head-timeout")
+        config.limits.headTimeout = seconds(flag, value);
+    else if (flag == "--body-byte-timeout")
+        config.limits.bodyByteTimeout = seconds(flag, value);
+    else if (flag == "--idle-timeout")
+        config.limits.idleTimeout = seconds(flag, value);
+    else if (flag == "--max-connections-per-address")
+        config.limits.perAddress = static_cast<int>(number(flag, value, 1, 1000000));
+    else if (flag == "--max-connections")
+        config.limits.total = static_cast<int>(number(flag, value, 1, 1000000));
+    else if (flag == "--max-head-bytes")
+        config.limits.maxHeadBytes = static_cast<std::size_t>(number(flag, value, 1024, 1024 * 1024));
+    else if (flag == "--max-body-bytes")
+        config.limits.maxBodyBytes = static_cast<std::size_t>(number(flag, value, 1024, 64 * 1024 * 1024));
 }
 
 }  // namespace

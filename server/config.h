@@ -4,6 +4,7 @@
 
 #include "service.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,17 @@
 #include <vector>
 
 namespace qelvo::server {
+
+// What one client may hold of the server before it is cut off or refused.
+struct ConnectionLimits {
+    std::chrono::milliseconds headTimeout{10'000};     // from connecting (or the first byte) to the full head
+    std::chrono::milliseconds bodyByteTimeout{5'000};  // the longest pause between body bytes
+    std::chrono::milliseconds idleTimeout{5'000};      // an open connection with no request under way
+    int perAddress = 64;                               // open connections of one client address
+    int total = 10'000;                                // open connections; more are refused at once
+    std::size_t maxHeadBytes = 16 * 1024;
+    std::size_t maxBodyBytes = 64 * 1024;
+};
 
 struct ServerConfig {
     std::string host = "127.0.0.1";
@@ -21,8 +33,9 @@ struct ServerConfig {
     std::string tlsCert;
     std::string tlsKey;
     bool allowPlainHttpBehindProxy = false;
-    int threads = 0;  // 0: chosen from the number of cores
-    std::size_t maxBodyBytes = 64 * 1024;
+    int threads = 0;     // request handlers running at once; 0: chosen from the number of cores
+    int dbPoolSize = 0;  // database connections, all opened at start; 0: as many as request handlers
+    ConnectionLimits limits;
     ServiceSettings service;
 };
 

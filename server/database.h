@@ -1,8 +1,11 @@
 #pragma once
 // The storage engine under the repository: SQLite or PostgreSQL. SQL text is
 // shared; parameters are written $1, $2 ... in both. Connections come from a
-// pool, one per request at a time, and go back when the lease ends.
+// bounded pool, one per request at a time, and go back when the lease ends; a
+// request finding none free waits for one rather than opening more.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,6 +24,11 @@ using SqlParams = std::vector<SqlValue>;
 
 std::int64_t sqlInt(const SqlValue& value);
 std::string sqlText(const SqlValue& value);
+
+// No connection came free in time: the database is overloaded or stuck.
+struct DatabaseBusy : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // A UNIQUE or PRIMARY KEY constraint refused a write.
 struct UniqueViolation : std::runtime_error {
@@ -48,6 +56,7 @@ public:
 
 class Database {
 public:
+    explicit Database(int poolSize) : poolSize_(poolSize) {}
     virtual ~Database() = default;
     virtual Dialect dialect() const = 0;
 
@@ -64,14 +73,23 @@ public:
         std::unique_ptr<Connection> conn_;
     };
 
-    Lease acquire();
+    // Waits up to `patience` for a free connection, then throws DatabaseBusy.
+    Lease acquire(std::chrono::milliseconds patience = std::chrono::seconds(10));
 
 protected:
     virtual std::unique_ptr<Connection> openConnection() = 0;
+    // Opens the whole pool; called once by the opening functions below, so
+    // that an unreachable database is refused at start, not on a request.
+    void fill();
 
 private:
+    void release(std::unique_ptr<Connection> conn);
+
+    const int poolSize_;
     std::mutex mutex_;
+    std::condition_variable freed_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    int open_ = 0;  // idle and leased
 };
 
 // Rolls back unless committed; the guard every multi-statement change uses.
@@ -90,8 +108,8 @@ private:
 };
 
 // WAL mode, foreign keys on; the file is created when missing.
-std::unique_ptr<Database> openSqliteDatabase(const std::string& path);
+std::unique_ptr<Database> openSqliteDatabase(const std::string& path, int poolSize);
 // A libpq connection string.
-std::unique_ptr<Database> openPostgresDatabase(const std::string& connectionString);
+std::unique_ptr<Database> openPostgresDatabase(const std::string& connectionString, int poolSize);
 
 }  // namespace qelvo::server

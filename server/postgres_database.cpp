@@ -106,8 +106,14 @@ private:
 
 class PostgresDatabase final : public Database {
 public:
-    explicit PostgresDatabase(std::string connectionString)
-        : connectionString_(std::move(connectionString)) {}
+    PostgresDatabase(std::string connectionString, int poolSize)
+        : Database(poolSize), connectionString_(std::move(connectionString)) {
+        try {
+            fill();
+        } catch (const pqxx::failure& e) {
+            throw std::runtime_error(std::string("cannot connect to PostgreSQL: ") + e.what());
+        }
+    }
     Dialect dialect() const override { return Dialect::Postgres; }
 
 protected:
@@ -121,10 +127,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Database> openPostgresDatabase(const std::string& connectionString) {
-    auto db = std::make_unique<PostgresDatabase>(connectionString);
-    (void)db->acquire();  // fails early when the server cannot be reached
-    return db;
+std::unique_ptr<Database> openPostgresDatabase(const std::string& connectionString, int poolSize) {
+    return std::make_unique<PostgresDatabase>(connectionString, poolSize);
 }
 
 }  // namespace qelvo::server

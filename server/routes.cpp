@@ -1,11 +1,11 @@
 #include "routes.h"
 
 #include "contract/contract.h"
+
 #include "validation.h"
 
-#include <httplib.h>
-
 #include <iostream>
+#include <regex>
 
 namespace qelvo::server {
 
@@ -15,14 +15,15 @@ using nlohmann::json;
 
 namespace {
 
-void send(httplib::Response& res, const Reply& reply) {
-    res.status = reply.status;
-    if (reply.retryAfterSeconds > 0) res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
-    res.set_content(envelope(reply), "application/json; charset=utf-8");
+HttpResponse send(const Reply& reply) {
+    HttpResponse res{reply.status, envelope(reply), {}};
+    if (reply.retryAfterSeconds > 0)
+        res.headers.emplace_back("Retry-After", std::to_string(reply.retryAfterSeconds));
+    return res;
 }
 
-std::string bearerToken(const httplib::Request& req) {
-    const std::string header = req.get_header_value("Authorization");
+std::string bearerToken(const HttpRequest& req) {
+    const std::string header = req.header("Authorization");
     constexpr std::string_view scheme = "Bearer ";
     if (header.size() <= scheme.size() ||
         !std::equal(scheme.begin(), scheme.end(), header.begin(), [](char a, char b) {
@@ -32,22 +33,8 @@ std::string bearerToken(const httplib::Request& req) {
     return header.substr(scheme.size());
 }
 
-std::string clientAddress(const httplib::Request& req, bool trustForwardedFor) {
-    if (trustForwardedFor) {
-        const std::string forwarded = req.get_header_value("X-Forwarded-For");
-        if (!forwarded.empty()) {
-            auto last =
-                forwarded.substr(forwarded.rfind(',') == std::string::npos ? 0 : forwarded.rfind(',') + 1);
-            last.erase(0, last.find_first_not_of(' '));
-            last.erase(last.find_last_not_of(' ') + 1);
-            if (!last.empty()) return last;
-        }
-    }
-    return req.remote_addr;
-}
-
 // A body that is not JSON is refused before any rule runs.
-json parseBody(const httplib::Request& req) {
+json parseBody(const HttpRequest& req) {
     if (req.body.empty()) return json::object();
     json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded()) throw BadRequest{"请求内容不是有效的 JSON"};
@@ -64,114 +51,127 @@ std::string statusText(int status) {
             return "不支持的请求方法";
         case 413:
             return "请求内容过大";
-        case 503:
-            return "服务暂时不可用，请稍后再试";
         case 414:
             return "请求地址过长";
+        case 429:
+            return "来自该地址的连接过多，请稍后再试";
+        case 431:
+            return "请求头过大";
+        case 503:
+            return "服务暂时不可用，请稍后再试";
         default:
             return status >= 500 ? "服务器内部错误，请稍后再试" : "请求失败";
     }
 }
 
-using Anonymous = std::function<Reply(const httplib::Request&)>;
-using Signed = std::function<Reply(const Caller&, const httplib::Request&)>;
+// A request with the parts of its path that the route's pattern captured.
+struct Call {
+    const HttpRequest& req;
+    std::vector<std::string> ids;
+};
+
+using Handler = std::function<Reply(const Call&)>;
+using Signed = std::function<Reply(const Caller&, const Call&)>;
+
+struct Route {
+    std::string method;
+    std::regex path;
+    Handler handler;
+};
 
 // Runs a handler, turning bad input into 400 and unexpected failures into 500
 // (logged with the route only: bodies and headers may hold secrets).
-httplib::Server::Handler guard(Anonymous handler) {
-    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-        try {
-            for (size_t i = 1; i < req.matches.size(); ++i)
-                if (!isIdText(req.matches[i].str())) return send(res, refusal(404, "找不到要操作的对象"));
-            send(res, handler(req));
-        } catch (const BadRequest& bad) {
-            send(res, refusal(400, bad.msg));
-        } catch (const UniqueViolation&) {
-            // The checks under the write lock come first; the constraints are the backstop.
-            send(res, refusal(409, "名称已被占用，请换一个"));
-        } catch (const std::exception& e) {
-            std::cerr << "qelvo-server: " << req.method << ' ' << req.matches[0].str()
-                      << " failed: " << e.what() << '\n';
-            send(res, refusal(500, statusText(500)));
-        }
+HttpResponse guarded(const Route& route, const Call& call) {
+    try {
+        for (const auto& id : call.ids)
+            if (!isIdText(id)) return send(refusal(404, "找不到要操作的对象"));
+        return send(route.handler(call));
+    } catch (const BadRequest& bad) {
+        return send(refusal(400, bad.msg));
+    } catch (const UniqueViolation&) {
+        // The checks under the write lock come first; the constraints are the backstop.
+        return send(refusal(409, "名称已被占用，请换一个"));
+    } catch (const DatabaseBusy& e) {
+        std::cerr << "qelvo-server: " << call.req.method << ' ' << call.req.path << ": " << e.what() << '\n';
+        return statusAnswer(503);
+    } catch (const std::exception& e) {
+        std::cerr << "qelvo-server: " << call.req.method << ' ' << call.req.path << " failed: " << e.what()
+                  << '\n';
+        return statusAnswer(500);
+    }
+}
+
+Handler signedIn(Service& service, Signed handler) {
+    return [&service, handler = std::move(handler)](const Call& call) {
+        auto caller = service.authenticate(bearerToken(call.req));
+        if (auto* reply = std::get_if<Reply>(&caller)) return *reply;
+        return handler(std::get<Caller>(caller), call);
     };
 }
 
-httplib::Server::Handler guardSigned(Service& service, Signed handler) {
-    return guard([&service, handler = std::move(handler)](const httplib::Request& req) {
-        auto caller = service.authenticate(bearerToken(req));
-        if (auto* reply = std::get_if<Reply>(&caller)) return *reply;
-        return handler(std::get<Caller>(caller), req);
-    });
-}
+std::regex api(const std::string& path) { return std::regex(std::string(contract::apiRoot) + path); }
 
-// A path below the API root, and the pattern of one id segment after it.
-std::string api(const char* path) { return std::string(contract::apiRoot) + path; }
-constexpr const char* oneId = "/([^/]+)";
+std::vector<Route> routeTable(Service& service) {
+    Service* s = &service;
+    const std::string id = "/([^/]+)";
+    const std::string teams = path::teams, users = path::users, members = path::members;
+    return {
+        {"GET", api(path::health), [s](const Call&) { return s->health(); }},
+        {"GET", api(path::session),
+         signedIn(service, [s](const Caller& c, const Call&) { return s->session(c); })},
+        {"POST", api(path::login),
+         [s](const Call& call) { return s->login(parseBody(call.req), call.req.clientAddress); }},
+        {"POST", api(path::registerAccount),
+         [s](const Call& call) { return s->registerAccount(parseBody(call.req), call.req.clientAddress); }},
+        {"POST", api(path::logout),
+         signedIn(service, [s](const Caller& c, const Call&) { return s->logout(c); })},
+        {"GET", api(path::groups), [s](const Call&) { return s->groups(); }},
+        {"GET", api(teams), signedIn(service, [s](const Caller& c, const Call&) { return s->teams(c); })},
+        {"POST", api(teams),
+         signedIn(service,
+                  [s](const Caller& c, const Call& call) { return s->createTeam(c, parseBody(call.req)); })},
+        {"PATCH", api(teams + id),
+         signedIn(service,
+                  [s](const Caller& c, const Call& call) {
+                      return s->updateTeam(c, call.ids[0], parseBody(call.req));
+                  })},
+        {"DELETE", api(teams + id),
+         signedIn(service, [s](const Caller& c, const Call& call) { return s->deleteTeam(c, call.ids[0]); })},
+        {"POST", api(teams + id + members),
+         signedIn(service,
+                  [s](const Caller& c, const Call& call) {
+                      return s->addMember(c, call.ids[0], parseBody(call.req));
+                  })},
+        {"DELETE", api(teams + id + members + id),
+         signedIn(service, [s](const Caller& c,
+                               const Call& call) { return s->removeMember(c, call.ids[0], call.ids[1]); })},
+        {"GET", api(users), signedIn(service, [s](const Caller& c, const Call&) { return s->users(c); })},
+        {"PATCH", api(users + id),
+         signedIn(service,
+                  [s](const Caller& c, const Call& call) {
+                      return s->updateUser(c, call.ids[0], parseBody(call.req), call.req.clientAddress);
+                  })},
+        {"DELETE", api(users + id),
+         signedIn(service, [s](const Caller& c, const Call& call) { return s->deleteUser(c, call.ids[0]); })},
+    };
+}
 
 }  // namespace
 
-void installRoutes(httplib::Server& http, Service& service, RouteOptions options) {
-    Service* s = &service;
-    const bool proxied = options.trustForwardedFor;
-    http.set_payload_max_length(options.maxBodyBytes);
-    // Called for every answer of 400 and above; fills only those that the
-    // HTTP layer made itself (unknown path, body too large, bad request line).
-    http.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            send(res, refusal(res.status, statusText(res.status)));
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        send(res, refusal(500, statusText(500)));
-    });
+HttpResponse statusAnswer(int status) { return send(refusal(status, statusText(status))); }
 
-    http.Get(api(path::health), guard([s](const httplib::Request&) { return s->health(); }));
-    http.Get(api(path::session),
-             guardSigned(service, [s](const Caller& c, const auto&) { return s->session(c); }));
-    http.Post(api(path::login), guard([s, proxied](const httplib::Request& req) {
-                  return s->login(parseBody(req), clientAddress(req, proxied));
-              }));
-    http.Post(api(path::registerAccount), guard([s, proxied](const httplib::Request& req) {
-                  return s->registerAccount(parseBody(req), clientAddress(req, proxied));
-              }));
-    http.Post(api(path::logout),
-              guardSigned(service, [s](const Caller& c, const auto&) { return s->logout(c); }));
-    http.Get(api(path::groups), guard([s](const httplib::Request&) { return s->groups(); }));
-
-    http.Get(api(path::teams),
-             guardSigned(service, [s](const Caller& c, const auto&) { return s->teams(c); }));
-    http.Post(api(path::teams), guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
-                  return s->createTeam(c, parseBody(req));
-              }));
-    http.Patch(api(path::teams) + oneId,
-               guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
-                   return s->updateTeam(c, req.matches[1].str(), parseBody(req));
-               }));
-    http.Delete(api(path::teams) + oneId,
-                guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
-                    return s->deleteTeam(c, req.matches[1].str());
-                }));
-    http.Post(api(path::teams) + oneId + path::members,
-              guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
-                  return s->addMember(c, req.matches[1].str(), parseBody(req));
-              }));
-    http.Delete(api(path::teams) + oneId + path::members + oneId,
-                guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
-                    return s->removeMember(c, req.matches[1].str(), req.matches[2].str());
-                }));
-
-    http.Get(api(path::users),
-             guardSigned(service, [s](const Caller& c, const auto&) { return s->users(c); }));
-    http.Patch(api(path::users) + oneId,
-               guardSigned(service, [s, proxied](const Caller& c, const httplib::Request& req) {
-                   return s->updateUser(c, req.matches[1].str(), parseBody(req), clientAddress(req, proxied));
-               }));
-    http.Delete(api(path::users) + oneId,
-                guardSigned(service, [s](const Caller& c, const httplib::Request& req) {
-                    return s->deleteUser(c, req.matches[1].str());
-                }));
+RequestHandler apiRoutes(Service& service) {
+    auto routes = std::make_shared<const std::vector<Route>>(routeTable(service));
+    return [routes](const HttpRequest& req) {
+        for (const Route& route : *routes) {
+            std::smatch match;
+            if (route.method != req.method || !std::regex_match(req.path, match, route.path)) continue;
+            Call call{req, {}};
+            for (size_t i = 1; i < match.size(); ++i) call.ids.push_back(match[i].str());
+            return guarded(route, call);
+        }
+        return statusAnswer(404);
+    };
 }
 
 }  // namespace qelvo::server

@@ -1,22 +1,16 @@
 #pragma once
 // Binds the API's endpoints under /api to the service, wrapping every answer
-// (errors of the HTTP layer included) in the JSON envelope.
+// (the transport's own refusals included) in the JSON envelope.
 
+#include "http_transport.h"
 #include "service.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace qelvo::server {
 
-struct RouteOptions {
-    // Behind a reverse proxy the client's address is the last entry of
-    // X-Forwarded-For, which the proxy appends.
-    bool trustForwardedFor = false;
-    std::size_t maxBodyBytes = 64 * 1024;
-};
+// Finds the endpoint for a request and answers it; 404 when none matches.
+RequestHandler apiRoutes(Service& service);
 
-void installRoutes(httplib::Server& http, Service& service, RouteOptions options);
+// The envelope for a refusal with no more to say than its status.
+HttpResponse statusAnswer(int status);
 
 }  // namespace qelvo::server

@@ -3,25 +3,26 @@
 #include "routes.h"
 #include "security.h"
 
-#include <httplib.h>
-
 #include <thread>
 
 namespace qelvo::server {
 
 namespace {
 
-std::unique_ptr<Database> openDatabase(const ServerConfig& config) {
-    if (!config.postgres.empty()) return openPostgresDatabase(config.postgres);
-    return openSqliteDatabase(config.sqlitePath);
-}
-
-// Each keep-alive connection holds a thread while it is open (up to 5 s when
-// idle), so the pool is sized for connections, not for cores; the password
-// hashes, the only heavy work, are limited to one per core on their own.
+// Workers run only complete requests (connections wait on the event thread),
+// and a request mostly waits on the database; the password hashes, the only
+// heavy work, are limited to one per core on their own.
 int threadCount(const ServerConfig& config) {
     if (config.threads > 0) return config.threads;
-    return static_cast<int>(std::max(64u, 16 * std::max(1u, std::thread::hardware_concurrency())));
+    return static_cast<int>(std::max(8u, 4 * std::max(1u, std::thread::hardware_concurrency())));
+}
+
+// As many connections as workers: a request never waits for one while a
+// worker is free, and the database sees a fixed number of clients.
+std::unique_ptr<Database> openDatabase(const ServerConfig& config) {
+    const int poolSize = config.dbPoolSize > 0 ? config.dbPoolSize : threadCount(config);
+    if (!config.postgres.empty()) return openPostgresDatabase(config.postgres, poolSize);
+    return openSqliteDatabase(config.sqlitePath, poolSize);
 }
 
 std::int64_t nowMillis() {
@@ -35,51 +36,25 @@ public:
     explicit Instance(const ServerConfig& config)
         : repo_(openDatabase(config)), service_(repo_, config.service) {
         bootstrap(config);
-
-        if (!config.tlsCert.empty()) {
-            auto https = std::make_unique<httplib::SSLServer>(config.tlsCert.c_str(), config.tlsKey.c_str());
-            if (!https->is_valid())
-                throw std::runtime_error("cannot load the TLS certificate " + config.tlsCert + " or key " +
-                                         config.tlsKey);
-            http_ = std::move(https);
-            tls_ = true;
-        } else {
-            http_ = std::make_unique<httplib::Server>();
-        }
-        const int threads = threadCount(config);
-        http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-        // Headers and body go out in separate writes; without this, Nagle's
-        // algorithm meets the client's delayed ACK and every answer waits 40 ms.
-        http_->set_tcp_nodelay(true);
-        http_->set_keep_alive_max_count(10000);
-        http_->set_keep_alive_timeout(5);
-        http_->set_read_timeout(10);
-        http_->set_write_timeout(10);
-        installRoutes(*http_, service_, {config.allowPlainHttpBehindProxy, config.maxBodyBytes});
-
-        if (config.port == 0) {
-            port_ = http_->bind_to_any_port(config.host);
-            if (port_ <= 0) throw std::runtime_error("cannot listen on " + config.host);
-        } else {
-            if (!http_->bind_to_port(config.host, config.port))
-                throw std::runtime_error("cannot listen on " + config.host + ":" +
-                                         std::to_string(config.port));
-            port_ = config.port;
-        }
-        thread_ = std::thread([this] { http_->listen_after_bind(); });
+        TransportOptions options;
+        options.host = config.host;
+        options.port = config.port;
+        options.tlsCert = config.tlsCert;
+        options.tlsKey = config.tlsKey;
+        options.workers = threadCount(config);
+        options.limits = config.limits;
+        options.trustForwardedFor = config.allowPlainHttpBehindProxy;
+        http_ = std::make_unique<HttpTransport>(options, apiRoutes(service_), statusAnswer);
+        tls_ = !config.tlsCert.empty();
     }
 
     ~Instance() override { stop(); }
 
-    int port() const override { return port_; }
+    int port() const override { return http_->port(); }
     bool tls() const override { return tls_; }
     const std::string& generatedAdminPassword() const override { return generatedPassword_; }
 
-    void stop() override {
-        if (!thread_.joinable()) return;
-        http_->stop();
-        thread_.join();
-    }
+    void stop() override { http_->stop(); }
 
 private:
     void bootstrap(const ServerConfig& config) {
@@ -91,9 +66,7 @@ private:
 
     Repository repo_;
     Service service_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
-    int port_ = 0;
+    std::unique_ptr<HttpTransport> http_;
     bool tls_ = false;
     std::string generatedPassword_;
 };

@@ -128,7 +128,7 @@ private:
 
 class SqliteDatabase final : public Database {
 public:
-    explicit SqliteDatabase(std::string path) : path_(std::move(path)) {}
+    SqliteDatabase(std::string path, int poolSize) : Database(poolSize), path_(std::move(path)) { fill(); }
     Dialect dialect() const override { return Dialect::Sqlite; }
 
 protected:
@@ -142,10 +142,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Database> openSqliteDatabase(const std::string& path) {
-    auto db = std::make_unique<SqliteDatabase>(path);
-    (void)db->acquire();  // fails early on a path that cannot be opened
-    return db;
+std::unique_ptr<Database> openSqliteDatabase(const std::string& path, int poolSize) {
+    return std::make_unique<SqliteDatabase>(path, poolSize);
 }
 
 }  // namespace qelvo::server

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Load benchmark of qelvo-server on loopback with wrk: logins per second
-# (bounded by Argon2id on purpose), GET /api/session and GET /api/teams with
-# 100 teams of 20 members, on SQLite and on PostgreSQL.
+# Load benchmark of qelvo-server on loopback with wrk: GET /api/session on
+# the first load after a start, then again while 1,000 half-open connections
+# are held (reopened as soon as the server cuts them off), logins per second
+# (bounded by Argon2id on purpose) and GET /api/teams with 100 teams of 20
+# members, on SQLite and on PostgreSQL. Each run gives the server's peak
+# thread count and resident memory.
 #
 #   bench/server/run.sh [SECONDS]      (default 10 s per run)
 #
@@ -62,22 +65,39 @@ PY
 # CPU time of the server process in clock ticks, user + system.
 server_cpu() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
 
+# Samples the server's threads and resident memory every 200 ms into
+# $work/peak until killed, keeping the highest of each.
+sample_peaks() {
+  local threads=0 rss=0 t r
+  while true; do
+    read -r t r < <(awk '/^Threads:/ {t=$2} /^VmRSS:/ {r=$2} END {print t, r}' "/proc/$server_pid/status" 2>/dev/null) || true
+    [ -n "${t:-}" ] && [ "$t" -gt "$threads" ] && threads=$t
+    [ -n "${r:-}" ] && [ "$r" -gt "$rss" ] && rss=$r
+    echo "$threads $rss" > "$work/peak"
+    sleep 0.2
+  done
+}
+
 # The machine is shared, so besides throughput the server's own CPU time per
 # request is given: it does not depend on what else runs.
 run_wrk() {  # label, then wrk arguments
   local label=$1; shift
-  local out cpu0 cpu1
+  local out cpu0 cpu1 sampler threads rss
+  echo "0 0" > "$work/peak"
+  sample_peaks & sampler=$!
   cpu0=$(server_cpu)
   out=$(wrk --latency -d "${duration}s" "$@")
   cpu1=$(server_cpu)
+  kill "$sampler"; wait "$sampler" 2>/dev/null || true
+  read -r threads rss < "$work/peak"
   local rps p99 total errors cpu_us
   rps=$(sed -n 's/^Requests\/sec:\s*//p' <<<"$out")
   p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
   total=$(sed -n 's/^\s*\([0-9]*\) requests in.*/\1/p' <<<"$out")
   errors=$(sed -n 's/^\s*Non-2xx or 3xx responses:\s*//p' <<<"$out")
   cpu_us=$(( (cpu1 - cpu0) * 1000000 / $(getconf CLK_TCK) / (total > 0 ? total : 1) ))
-  printf '  %-36s %10s req/s   p99 %8s   server CPU %6s us/req%s\n' \
-    "$label" "$rps" "$p99" "$cpu_us" "${errors:+   non-2xx: $errors}"
+  printf '  %-44s %10s req/s   p99 %8s   server CPU %6s us/req   peak %3s threads %4s MiB%s\n' \
+    "$label" "$rps" "$p99" "$cpu_us" "$threads" "$((rss / 1024))" "${errors:+   non-2xx: $errors}"
 }
 
 bench_backend() {  # name, server options...
@@ -104,8 +124,15 @@ wrk.body = '{"username":"bench","password":"bench-pass-1"}'
 wrk.headers["Content-Type"] = "application/json"
 LUA
   echo "$name ($teams teams visible to the administrator; wrk ${duration}s per run, loopback)"
-  run_wrk "POST /api/login (4 connections)" -t2 -c4 -s "$work/login.lua" "$api/login"
+  # First: the first load after the start.
   run_wrk "GET /api/session (16 connections)" -t2 -c16 -H "Authorization: Bearer $member" "$api/session"
+  bench/server/hold_half_open.py 1000 "$port" 20 > "$work/holder.log" &
+  local holder=$!
+  for _ in $(seq 200); do grep -q holding "$work/holder.log" && break; sleep 0.05; done
+  run_wrk "GET /api/session, 1,000 half-open held" -t2 -c16 -H "Authorization: Bearer $member" "$api/session"
+  kill "$holder"; wait "$holder" 2>/dev/null || true
+  echo "  (the holder reopened $(sed -n 's/^reconnects //p' "$work/holder.log") connections the server cut off)"
+  run_wrk "POST /api/login (4 connections)" -t2 -c4 -s "$work/login.lua" "$api/login"
   run_wrk "GET /api/teams member (16 conn.)" -t2 -c16 -H "Authorization: Bearer $member" "$api/teams"
   run_wrk "GET /api/teams admin, 100 teams" -t2 -c16 -H "Authorization: Bearer $admin" "$api/teams"
   stop_server

@@ -1,0 +1,514 @@
+#include "http_transport.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <iostream>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace qelvo::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+// Fixed rather than settings: a client that does not read its answer, a
+// refused client's unread request, and the wait for answers at stop.
+constexpr auto writeTimeout = std::chrono::seconds(10);
+constexpr auto drainTimeout = std::chrono::seconds(2);
+constexpr auto stopGrace = std::chrono::seconds(10);
+// File descriptors kept back from connections for the database and log files.
+constexpr int reservedDescriptors = 64;
+
+std::string percentDecoded(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        auto hex = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        if (path[i] == '%' && i + 2 < path.size()) {
+            const int high = hex(path[i + 1]), low = hex(path[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += path[i];
+    }
+    return out;
+}
+
+std::string lastForwardedFor(const std::string& forwarded) {
+    const auto comma = forwarded.rfind(',');
+    std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last;
+}
+
+// A whole answer in one piece, for refusals written before a session exists.
+std::string rawAnswer(const HttpResponse& answer) {
+    http::response<http::string_body> res{static_cast<http::status>(answer.status), 11};
+    res.set(http::field::content_type, "application/json; charset=utf-8");
+    for (const auto& [name, value] : answer.headers) res.set(name, value);
+    res.keep_alive(false);
+    res.body() = answer.body;
+    res.prepare_payload();
+    std::ostringstream out;
+    out << res;
+    return out.str();
+}
+
+// Connections need one descriptor each: the soft limit is raised to the hard
+// one, and the connection limit kept under it.
+int connectionCeiling(int wanted) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur == RLIM_INFINITY ||
+        static_cast<rlim_t>(wanted + reservedDescriptors) <= limit.rlim_cur)
+        return wanted;
+    const int ceiling = std::max(1, static_cast<int>(limit.rlim_cur) - reservedDescriptors);
+    std::cerr << "qelvo-server: at most " << ceiling << " open connections (the open file limit is "
+              << limit.rlim_cur << ")\n";
+    return ceiling;
+}
+
+}  // namespace
+
+std::string HttpRequest::header(std::string_view name) const {
+    for (const auto& [key, value] : headers)
+        if (beast::iequals(key, beast::string_view(name.data(), name.size()))) return value;
+    return {};
+}
+
+class SessionBase {
+public:
+    virtual ~SessionBase() = default;
+    // Closes the connection unless a complete request is being answered.
+    virtual void closeIfWaiting() = 0;
+    virtual void close() = 0;
+};
+
+// Everything below lives on the event thread, except `workers` and the handlers.
+struct HttpTransport::State {
+    State(const TransportOptions& options, RequestHandler handle, RefusalAnswer refusal)
+        : options(options),
+          handle(std::move(handle)),
+          refusal(std::move(refusal)),
+          workers(static_cast<size_t>(std::max(1, options.workers))),
+          acceptor(io),
+          retry(io),
+          grace(io),
+          keepRunning(io.get_executor()) {}
+
+    TransportOptions options;
+    RequestHandler handle;
+    RefusalAnswer refusal;
+    asio::io_context io{1};
+    asio::thread_pool workers;
+    std::optional<asio::ssl::context> tls;
+    tcp::acceptor acceptor;
+    asio::steady_timer retry;  // after accept failed for want of descriptors
+    asio::steady_timer grace;
+    asio::executor_work_guard<asio::io_context::executor_type> keepRunning;
+    std::thread thread;
+    int port = 0;
+    int maxConnections = 0;
+    std::string tooManyAddress;  // raw answers for refusals at accept
+    std::string tooManyTotal;
+
+    std::unordered_set<SessionBase*> sessions;
+    std::unordered_map<std::string, int> perAddress;
+    bool stopping = false;
+
+    HttpResponse answer(const HttpRequest& request) {
+        try {
+            return handle(request);
+        } catch (const std::exception& e) {
+            std::cerr << "qelvo-server: " << request.method << " request failed: " << e.what() << '\n';
+            return refusal(500);
+        }
+    }
+
+    bool takeAddress(const std::string& address) {
+        int& count = perAddress[address];  // a new entry only when admitted: the limit is at least 1
+        if (count >= options.limits.perAddress) return false;
+        ++count;
+        return true;
+    }
+
+    void releaseAddress(const std::string& address) {
+        const auto it = perAddress.find(address);
+        if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+    }
+
+    void ended(SessionBase* session) {
+        sessions.erase(session);
+        if (stopping && sessions.empty()) {
+            grace.cancel();
+            keepRunning.reset();
+        }
+    }
+
+    void accept();
+    void admit(tcp::socket socket);
+    void beginStop();
+};
+
+namespace {
+
+template <class Stream>
+class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+public:
+    static constexpr bool isTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    template <class... Args>
+    Session(HttpTransport::State& t, std::string peer, Args&&... args)
+        : t_(t),
+          peer_(std::move(peer)),
+          stream_(std::forward<Args>(args)...),
+          buffer_(t.options.limits.maxHeadBytes + t.options.limits.maxBodyBytes + 4096) {}
+
+    ~Session() override {
+        if (!t_.options.trustForwardedFor) t_.releaseAddress(peer_);
+        if (!heldAddress_.empty()) t_.releaseAddress(heldAddress_);
+        t_.ended(this);
+    }
+
+    void start() {
+        t_.sessions.insert(this);
+        socket().expires_after(t_.options.limits.headTimeout);
+        if constexpr (isTls) {
+            stream_.async_handshake(asio::ssl::stream_base::server,
+                                    [self = this->shared_from_this()](error_code ec) {
+                                        if (ec) return self->close();
+                                        self->readHead();
+                                    });
+        } else {
+            readHead();
+        }
+    }
+
+    void closeIfWaiting() override {
+        if (!answering_) close();
+    }
+
+    void close() override {
+        if (closed_) return;
+        closed_ = true;
+        error_code ignored;
+        socket().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        socket().close();
+    }
+
+private:
+    beast::tcp_stream& socket() { return beast::get_lowest_layer(stream_); }
+
+    // A new connection has the head time from connecting; a kept-alive one
+    // may sit idle first, and the head time runs from its first byte.
+    void readHead() {
+        if (t_.stopping || closed_) return close();
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(t_.options.limits.maxHeadBytes));
+        parser_->body_limit(t_.options.limits.maxBodyBytes);
+        if (keptAlive_ && buffer_.size() == 0) {
+            socket().expires_after(t_.options.limits.idleTimeout);
+            stream_.async_read_some(buffer_.prepare(512),
+                                    [self = this->shared_from_this()](error_code ec, size_t n) {
+                                        if (ec) return self->close();
+                                        self->buffer_.commit(n);
+                                        self->socket().expires_after(self->t_.options.limits.headTimeout);
+                                        self->readHeadBytes();
+                                    });
+            return;
+        }
+        if (keptAlive_) socket().expires_after(t_.options.limits.headTimeout);
+        readHeadBytes();
+    }
+
+    void readHeadBytes() {
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = this->shared_from_this()](error_code ec, size_t) { self->onHead(ec); });
+    }
+
+    void onHead(error_code ec) {
+        if (ec) return refuseRequest(ec);
+        auto& head = parser_->get();
+        if (t_.options.trustForwardedFor) {
+            const std::string forwarded = lastForwardedFor(std::string(head["X-Forwarded-For"]));
+            clientAddress_ = forwarded.empty() ? peer_ : forwarded;
+            if (!t_.takeAddress(clientAddress_)) return refuse(429);
+            heldAddress_ = clientAddress_;
+        } else {
+            clientAddress_ = peer_;
+        }
+        if (parser_->is_done()) return dispatch();
+        if (beast::iequals(head[http::field::expect], "100-continue")) {
+            socket().expires_after(writeTimeout);
+            http::response<http::empty_body> proceed{http::status::continue_, head.version()};
+            continueAnswer_ = std::make_shared<http::response<http::empty_body>>(std::move(proceed));
+            http::async_write(stream_, *continueAnswer_,
+                              [self = this->shared_from_this()](error_code ec, size_t) {
+                                  if (ec) return self->close();
+                                  self->readBody();
+                              });
+            return;
+        }
+        readBody();
+    }
+
+    // The pause allowed between body bytes starts again with every read.
+    void readBody() {
+        socket().expires_after(t_.options.limits.bodyByteTimeout);
+        http::async_read_some(stream_, buffer_, *parser_,
+                              [self = this->shared_from_this()](error_code ec, size_t) {
+                                  if (ec) return self->refuseRequest(ec);
+                                  if (self->parser_->is_done()) return self->dispatch();
+                                  self->readBody();
+                              });
+    }
+
+    // Timeouts and broken connections are closed without an answer: nobody
+    // is reading it. Malformed and oversized requests get one.
+    void refuseRequest(error_code ec) {
+        if (ec == http::error::header_limit) return refuse(431);
+        if (ec == http::error::body_limit) return refuse(413);
+        if (ec.category() == make_error_code(http::error::end_of_stream).category() &&
+            ec != http::error::end_of_stream && ec != http::error::partial_message)
+            return refuse(400);
+        close();
+    }
+
+    void dispatch() {
+        answering_ = true;
+        socket().expires_never();
+        auto message = parser_->release();
+        HttpRequest request;
+        request.method = std::string(message.method_string());
+        const beast::string_view target = message.target();
+        const beast::string_view path = target.substr(0, target.find('?'));
+        request.path = percentDecoded(std::string_view(path.data(), path.size()));
+        request.clientAddress = clientAddress_;
+        for (const auto& field : message)
+            request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        request.body = std::move(message.body());
+        const bool keepAlive = message.keep_alive();
+        const unsigned version = message.version();
+        asio::post(t_.workers, [self = this->shared_from_this(), request = std::move(request), keepAlive,
+                                version]() mutable {
+            HttpResponse answer = self->t_.answer(request);
+            // The session goes back to the event thread with the answer, so
+            // that it is never destroyed on a worker.
+            auto& io = self->t_.io;
+            asio::post(io,
+                       [self = std::move(self), answer = std::move(answer), keepAlive, version]() mutable {
+                           self->write(answer, keepAlive && !self->t_.stopping, version, false);
+                       });
+        });
+    }
+
+    void refuse(int status) {
+        answering_ = true;
+        write(t_.refusal(status), false, parser_ ? parser_->get().version() : 11, true);
+    }
+
+    void write(const HttpResponse& answer, bool keepAlive, unsigned version, bool refused) {
+        if (closed_) return;
+        auto res = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(answer.status), version);
+        res->set(http::field::content_type, "application/json; charset=utf-8");
+        for (const auto& [name, value] : answer.headers) res->set(name, value);
+        res->keep_alive(keepAlive);
+        res->body() = answer.body;
+        res->prepare_payload();
+        socket().expires_after(writeTimeout);
+        http::async_write(stream_, *res,
+                          [self = this->shared_from_this(), res, keepAlive, refused](error_code ec, size_t) {
+                              self->answering_ = false;
+                              if (!self->heldAddress_.empty()) {
+                                  self->t_.releaseAddress(self->heldAddress_);
+                                  self->heldAddress_.clear();
+                              }
+                              if (ec) return self->close();
+                              if (refused) return self->drain();
+                              if (!keepAlive) return self->close();
+                              self->keptAlive_ = true;
+                              self->readHead();
+                          });
+    }
+
+    // After a refusal the client may still be sending its request: closing
+    // with unread bytes would reset the connection and lose the answer, so
+    // they are read and dropped for a short while first.
+    void drain() {
+        error_code ignored;
+        socket().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        socket().expires_after(drainTimeout);
+        drainMore();
+    }
+
+    void drainMore() {
+        socket().async_read_some(asio::buffer(scratch_),
+                                 [self = this->shared_from_this()](error_code ec, size_t) {
+                                     if (ec) return self->close();
+                                     self->drainMore();
+                                 });
+    }
+
+    HttpTransport::State& t_;
+    std::string peer_;
+    Stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::shared_ptr<http::response<http::empty_body>> continueAnswer_;
+    std::string clientAddress_;
+    std::string heldAddress_;  // behind a proxy: counted while its request is answered
+    std::array<char, 1024> scratch_{};
+    bool keptAlive_ = false;
+    bool answering_ = false;
+    bool closed_ = false;
+};
+
+// Refusals at accept are written without waiting: a client that does not read
+// them loses them, and the server loses nothing.
+void refuseAtOnce(tcp::socket& socket, const std::string& answer, bool tls) {
+    if (!tls) ::send(socket.native_handle(), answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+}  // namespace
+
+void HttpTransport::State::accept() {
+    acceptor.async_accept([this](error_code ec, tcp::socket socket) {
+        if (stopping) return;
+        if (ec) {
+            // Out of descriptors (or a transient error): try again shortly
+            // rather than spinning; the connections still open go on.
+            retry.expires_after(std::chrono::milliseconds(50));
+            retry.async_wait([this](error_code waited) {
+                if (!waited && !stopping) accept();
+            });
+            return;
+        }
+        admit(std::move(socket));
+        accept();
+    });
+}
+
+void HttpTransport::State::admit(tcp::socket socket) {
+    error_code ec;
+    const auto endpoint = socket.remote_endpoint(ec);
+    if (ec) return;
+    std::string peer = endpoint.address().to_string();
+    if (static_cast<int>(sessions.size()) >= maxConnections)
+        return refuseAtOnce(socket, tooManyTotal, tls.has_value());
+    if (!options.trustForwardedFor && !takeAddress(peer))
+        return refuseAtOnce(socket, tooManyAddress, tls.has_value());
+    // Answers go out in two writes (head and body); without this, Nagle's
+    // algorithm meets the client's delayed ACK and each answer waits 40 ms.
+    socket.set_option(tcp::no_delay(true), ec);
+    if (tls) {
+        std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(peer),
+                                                                        std::move(socket), *tls)
+            ->start();
+    } else {
+        std::make_shared<Session<beast::tcp_stream>>(*this, std::move(peer), std::move(socket))->start();
+    }
+}
+
+void HttpTransport::State::beginStop() {
+    stopping = true;
+    error_code ignored;
+    acceptor.close(ignored);
+    retry.cancel();
+    if (sessions.empty()) {
+        keepRunning.reset();
+        return;
+    }
+    // Copied: closing may end sessions.
+    const std::vector<SessionBase*> open(sessions.begin(), sessions.end());
+    for (SessionBase* session : open) session->closeIfWaiting();
+    grace.expires_after(stopGrace);
+    grace.async_wait([this](error_code ec) {
+        if (ec) return;
+        const std::vector<SessionBase*> left(sessions.begin(), sessions.end());
+        for (SessionBase* session : left) session->close();
+    });
+}
+
+HttpTransport::HttpTransport(const TransportOptions& options, RequestHandler handle, RefusalAnswer refusal)
+    : state_(std::make_unique<State>(options, std::move(handle), std::move(refusal))) {
+    State& t = *state_;
+    t.maxConnections = connectionCeiling(options.limits.total);
+    t.tooManyAddress = rawAnswer(t.refusal(429));
+    t.tooManyTotal = rawAnswer(t.refusal(503));
+    if (!options.tlsCert.empty()) {
+        t.tls.emplace(asio::ssl::context::tls_server);
+        try {
+            t.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                               asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                               asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+            t.tls->use_certificate_chain_file(options.tlsCert);
+            t.tls->use_private_key_file(options.tlsKey, asio::ssl::context::pem);
+        } catch (const boost::system::system_error&) {
+            throw std::runtime_error("cannot load the TLS certificate " + options.tlsCert + " or key " +
+                                     options.tlsKey);
+        }
+    }
+    try {
+        tcp::resolver resolver(t.io);
+        const auto endpoints = resolver.resolve(options.host, std::to_string(options.port),
+                                                tcp::resolver::passive | tcp::resolver::numeric_service);
+        const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+        t.acceptor.open(endpoint.protocol());
+        t.acceptor.set_option(tcp::acceptor::reuse_address(true));
+        t.acceptor.bind(endpoint);
+        t.acceptor.listen(asio::socket_base::max_listen_connections);
+        t.port = t.acceptor.local_endpoint().port();
+    } catch (const boost::system::system_error& e) {
+        throw std::runtime_error("cannot listen on " + options.host + ":" + std::to_string(options.port) +
+                                 ": " + e.code().message());
+    }
+    t.accept();
+    t.thread = std::thread([&t] { t.io.run(); });
+}
+
+HttpTransport::~HttpTransport() { stop(); }
+
+int HttpTransport::port() const { return state_->port; }
+
+void HttpTransport::stop() {
+    State& t = *state_;
+    if (!t.thread.joinable()) return;
+    asio::post(t.io, [&t] { t.beginStop(); });
+    t.thread.join();
+    t.workers.join();
+}
+
+}  // namespace qelvo::server
