@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     };
     qelvo::ui::kit::TitleBar titleBar(host.services().window, redraw);
     qelvo::ui::kit::ToastList toasts(host.dispatcher(), redraw);
-    work.persistence.subscribe([&](const qelvo::state::PersistenceStatus&) { redraw(); });
+    auto statusShown = work.persistence.subscribe([&](const qelvo::state::PersistenceStatus&) { redraw(); });
     qelvo::ui::Runtime runtime(host.dispatcher(), host.transport(), [&] {
         auto boot = qelvo::ui::el("div").cls("boot-screen");
         boot.child(qelvo::ui::el("div").text("QELVO Tools"));

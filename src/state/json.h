@@ -5,27 +5,35 @@
 // missing gets the record's default, list items that are not objects are
 // skipped; they never throw.
 
-include "records/records.h"
 #include <nlohmann/json.hpp>
+#include "records/records.h"
 
-    namespace qelvo::state {
+namespace qelvo::state {
 
-    using Json = nlohmann::json;
+using Json = nlohmann::json;
 
-    // The JSON form, as a tree (for printing and for tests; saving writes the
-    // text directly, see json_text.h).
-    Json toJson(const SubtitleDoc& doc);
-    Json toJson(const AppState& state);
+// The JSON form, as a tree (for printing and for tests; saving writes the
+// text directly, see json_text.h).
+Json toJson(const SubtitleDoc& doc);
+Json toJson(const AppState& state);
 
-    SubtitleDoc subtitleDocFromJson(const Json& j);
+SubtitleDoc subtitleDocFromJson(const Json& j);
 
-    // Compact UTF-8 JSON text of a tree. Invalid UTF-8 inside a text is
-    // written as U+FFFD instead of failing.
-    std::string stateText(const Json& json);
+// Compact UTF-8 JSON text of a tree. Invalid UTF-8 inside a text is
+// written as U+FFFD instead of failing.
+std::string stateText(const Json& json);
 
-    // `base` with every top-level field that `stored` holds replaced by the
-    // stored value. A field whose stored value has the wrong type keeps the
-    // value of `base`. A `stored` that is not an object gives `base` unchanged.
-    AppState appStateFromJson(const Json& stored, AppState base);
+// `base` with every top-level field that `stored` holds replaced by the
+// stored value. A field whose stored value has the wrong type keeps the
+// value of `base`. A `stored` that is not an object gives `base` unchanged.
+AppState appStateFromJson(const Json& stored, AppState base);
+
+// How a JSON object matches the top-level fields of the state: how many it
+// holds, and the first one held with another type than the stored form's.
+struct StateFieldCheck {
+    int known = 0;
+    std::optional<std::string> wrongType;
+};
+StateFieldCheck checkStateFields(const Json& j);
 
 }  // namespace qelvo::state

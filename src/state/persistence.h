@@ -12,69 +12,68 @@
 // written (an unreadable key must never be replaced, nor the stored state
 // overwritten), the status says so, and the writer tries again later.
 
-#include "clock.h"
-#include "credential_storage.h"
-#include "key_value_storage.h"
-#include "platform/dispatcher.h"
-include "records/records.h"
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include "clock.h"
+#include "credential_storage.h"
+#include "key_value_storage.h"
+#include "platform/dispatcher.h"
+#include "platform/subscription.h"
+#include "records/records.h"
 
-    namespace qelvo::state {
+namespace qelvo::state {
 
-    class Store;
+class Store;
 
-    struct PersistenceStatus {
-        enum class Kind {
-            Loading,         // the stored state has not been read yet
-            Saved,           // every change so far is stored (or about to be)
-            KeyUnavailable,  // the credential storage cannot be read: nothing is saved
-            KeyInvalid,      // the stored device key is damaged: nothing is saved
-            WriteFailed,     // the key-value storage refused the last write
-        };
-        Kind kind = Kind::Loading;
-        std::string detail;  // for diagnostics; never a secret
+struct PersistenceStatus {
+    enum class Kind {
+        Loading,         // the stored state has not been read yet
+        Saved,           // every change so far is stored (or about to be)
+        KeyUnavailable,  // the credential storage cannot be read: nothing is saved
+        KeyInvalid,      // the stored device key is damaged: nothing is saved
+        WriteFailed,     // the key-value storage refused the last write
+    };
+    Kind kind = Kind::Loading;
+    std::string detail;  // for diagnostics; never a secret
 
-        bool savesWork() const { return kind == Kind::Loading || kind == Kind::Saved; }
-        bool operator==(const PersistenceStatus&) const = default;
+    bool savesWork() const { return kind == Kind::Loading || kind == Kind::Saved; }
+    bool operator==(const PersistenceStatus&) const = default;
+};
+
+class Persistence {
+public:
+    struct Options {
+        // How long to wait before trying again after a failed load or save.
+        std::chrono::milliseconds retryDelay = std::chrono::seconds(3);
+        Clock clock = nowMillis;  // for the seed built when loading
     };
 
-    class Persistence {
-    public:
-        struct Options {
-            // How long to wait before trying again after a failed load or save.
-            std::chrono::milliseconds retryDelay = std::chrono::seconds(3);
-            Clock clock = nowMillis;  // for the seed built when loading
-        };
+    // The storages and the dispatcher must outlive this object.
+    Persistence(KeyValueStorage& storage, CredentialStorage& credentials, platform::Dispatcher& dispatcher,
+                Options options);
+    Persistence(KeyValueStorage& storage, CredentialStorage& credentials, platform::Dispatcher& dispatcher);
+    // Stops the writer; a save in progress is finished, newer ones are dropped.
+    ~Persistence();
+    Persistence(const Persistence&) = delete;
+    Persistence& operator=(const Persistence&) = delete;
 
-        // The storages and the dispatcher must outlive this object.
-        Persistence(KeyValueStorage& storage, CredentialStorage& credentials,
-                    platform::Dispatcher& dispatcher, Options options);
-        Persistence(KeyValueStorage& storage, CredentialStorage& credentials,
-                    platform::Dispatcher& dispatcher);
-        // Stops the writer; a save in progress is finished, newer ones are dropped.
-        ~Persistence();
-        Persistence(const Persistence&) = delete;
-        Persistence& operator=(const Persistence&) = delete;
+    // Starts loading for `store` (UI thread, once). The store receives the
+    // loaded state on the UI thread and from then on hands every change here.
+    void attach(Store& store);
 
-        // Starts loading for `store` (UI thread, once). The store receives the
-        // loaded state on the UI thread and from then on hands every change here.
-        void attach(Store& store);
+    // Hands a snapshot to the writer. Any thread; never blocks on a save.
+    void save(const AppState& snapshot);
 
-        // Hands a snapshot to the writer. Any thread; never blocks on a save.
-        void save(const AppState& snapshot);
+    // UI thread. Observers are told of every change of the status while the handle lives.
+    const PersistenceStatus& status() const;
+    [[nodiscard]] platform::Subscription subscribe(std::function<void(const PersistenceStatus&)> observer);
 
-        // UI thread. Observers are told of every change of the status.
-        const PersistenceStatus& status() const;
-        int subscribe(std::function<void(const PersistenceStatus&)> observer);
-        void unsubscribe(int id);
+    struct Core;
 
-        struct Core;
-
-    private:
-        std::shared_ptr<Core> core_;
-    };
+private:
+    std::shared_ptr<Core> core_;
+};
 
 }  // namespace qelvo::state

@@ -5,86 +5,90 @@
 // (once the stored state has been loaded) hands the snapshot to the saver.
 // UI thread only.
 
-#include "changes.h"
-#include "clock.h"
-#include "patch.h"
-include "records/records.h"
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include "changes.h"
+#include "clock.h"
+#include "patch.h"
+#include "platform/observers.h"
+#include "records/records.h"
 
-    namespace qelvo::state {
+namespace qelvo::state {
 
-    class Store {
-    public:
-        using Operation = std::function<StatePatch(const AppState&)>;
-        using Observer = std::function<void(const AppState&)>;
-        using Saver = std::function<void(const AppState&)>;
+class Store {
+public:
+    using Operation = std::function<StatePatch(const AppState&)>;
+    using Observer = platform::ObserverList<AppState>::Observer;
+    using Saver = std::function<void(const AppState&)>;
 
-        explicit Store(Clock clock = nowMillis);
-        Store(const Store&) = delete;
-        Store& operator=(const Store&) = delete;
+    explicit Store(Clock clock = nowMillis);
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
 
-        const AppState& state() const { return state_; }
-        // True once the stored state has been loaded; only then are changes saved.
-        bool ready() const { return ready_; }
+    const AppState& state() const { return state_; }
+    // True once the stored state has been loaded; only then are changes saved.
+    bool ready() const { return ready_; }
 
-        void set(StatePatch patch);
-        void set(Operation operation);
+    void set(StatePatch patch);
+    void set(Operation operation);
 
-        // Observers are told after every change, in subscription order.
-        int subscribe(Observer observer);
-        void unsubscribe(int id);
+    // Observers are told after every change, in subscription order, while
+    // the handle lives.
+    [[nodiscard]] platform::Subscription subscribe(Observer observer) {
+        return observers_.add(std::move(observer));
+    }
 
-        // Receives every new state once ready, and the loaded state at once.
-        void setSaver(Saver saver);
-        // Ends loading: the loaded state (when there is one) replaces the current
-        // one, the store becomes ready, and the result is saved at once.
-        void finishLoad(std::optional<AppState> loaded);
+    // Receives every new state once ready, and the loaded state at once.
+    void setSaver(Saver saver);
+    // Ends loading: the loaded state (when there is one) replaces the current
+    // one, the store becomes ready, and the result is saved at once.
+    void finishLoad(std::optional<AppState> loaded);
 
-        void addProject(std::string name, std::string type);
-        void setActiveProject(std::string projectId);
-        void setEpisodeRole(const std::string& episodeId, const std::string& stageKey,
-                            StageRoleChanges changes);
-        void setSubtitle(SubtitleDoc doc);
-        void importSubtitleText(std::string_view text, std::string name);
-        void updateSegment(const std::string& segmentId, SegmentChanges changes);
-        void addGlossary(std::string src, std::string dst, std::string note);
-        void delGlossary(const std::string& entryId);
-        void upsertPreset(EncodePreset preset);
-        void delPreset(const std::string& presetId);
-        void addSourceJob(SourceJob job);
-        void toggleSourceJob(const std::string& jobId);
-        void updateSourceJob(const std::string& jobId, SourceJobChanges changes);
-        void delSourceJob(const std::string& jobId);
-        void addMuxJob(MuxJob job);
-        void delMuxJob(const std::string& jobId);
-        void updateQC(const std::string& itemId, QcChanges changes);
-        void setActiveTeam(std::optional<std::string> teamId);
-        void setEditorLayout(std::string layout);
-        void resetAll();
+    // The operations, by domain: projects and QC (store_projects.cpp), the
+    // subtitle, its translation and the term base (store_translation.cpp),
+    // presets and jobs (store_jobs.cpp), the workspace (store.cpp). Each
+    // replaces only the records it changes; the others keep their pointers.
+    void addProject(std::string name, std::string type);
+    void setActiveProject(std::string projectId);
+    void setEpisodeRole(const std::string& episodeId, const std::string& stageKey, StageRoleChanges changes);
+    void setSubtitle(SubtitleDoc doc);
+    void importSubtitleText(std::string_view text, std::string name);
+    void updateSegment(const std::string& segmentId, SegmentChanges changes);
+    void addGlossary(std::string src, std::string dst, std::string note);
+    void delGlossary(const std::string& entryId);
+    void upsertPreset(EncodePreset preset);
+    void delPreset(const std::string& presetId);
+    void addSourceJob(SourceJob job);
+    void toggleSourceJob(const std::string& jobId);
+    void updateSourceJob(const std::string& jobId, SourceJobChanges changes);
+    void delSourceJob(const std::string& jobId);
+    void addMuxJob(MuxJob job);
+    void delMuxJob(const std::string& jobId);
+    void updateQC(const std::string& itemId, QcChanges changes);
+    void setActiveTeam(std::optional<std::string> teamId);
+    void setEditorLayout(std::string layout);
+    void resetAll();
 
-    private:
-        void drain();
-        void commit(AppState next);
+private:
+    void drain();
+    void commit(AppState next);
 
-        Clock clock_;
-        AppState state_;
-        bool ready_ = false;
-        Saver saver_;
-        std::map<int, Observer> observers_;
-        int nextObserver_ = 1;
-        // Changes requested while one is being applied (by an observer, say)
-        // wait here, so each sees the state left by the one before it.
-        std::deque<Operation> queue_;
-        bool applying_ = false;
-    };
+    Clock clock_;
+    AppState state_;
+    bool ready_ = false;
+    Saver saver_;
+    platform::ObserverList<AppState> observers_;
+    // Changes requested while one is being applied (by an observer, say)
+    // wait here, so each sees the state left by the one before it.
+    std::deque<Operation> queue_;
+    bool applying_ = false;
+};
 
-    // The store of the window, for code that may run outside it: a missing store
-    // is a programming error, raised as "Store not ready".
-    Store& useStore(Store * store);
+// The store of the window, for code that may run outside it: a missing store
+// is a programming error, raised as "Store not ready".
+Store& useStore(Store* store);
 
 }  // namespace qelvo::state
