@@ -56,31 +56,10 @@ state::DeviceKeyAccess deviceKey() {
 Json readStateFile(const std::string& path) {
     Json j = Json::parse(readBytes(path), nullptr, /*allow_exceptions=*/false);
     if (!j.is_object()) throw InputError(path + ": not a JSON object");
-    static const std::pair<const char*, Json::value_t> fields[] = {
-        {"projects", Json::value_t::array},
-        {"activeProjectId", Json::value_t::string},
-        {"subtitle", Json::value_t::object},
-        {"glossary", Json::value_t::array},
-        {"segments", Json::value_t::array},
-        {"presets", Json::value_t::array},
-        {"sourceJobs", Json::value_t::array},
-        {"muxJobs", Json::value_t::array},
-        {"qc", Json::value_t::array},
-        {"activeView", Json::value_t::string},
-        {"activeTeamId", Json::value_t::string},
-        {"editorLayout", Json::value_t::string},
-    };
-    int known = 0;
-    for (const auto& [name, type] : fields) {
-        auto it = j.find(name);
-        if (it == j.end()) continue;
-        ++known;
-        bool nullTeam = std::string_view(name) == "activeTeamId" && it->is_null();
-        if (it->type() != type && !nullTeam) {
-            throw InputError(path + ": the field \"" + name + "\" has the wrong type");
-        }
-    }
-    if (known == 0) throw InputError(path + ": no field of a work state");
+    state::StateFieldCheck check = state::checkStateFields(j);
+    if (check.wrongType)
+        throw InputError(path + ": the field \"" + *check.wrongType + "\" has the wrong type");
+    if (check.known == 0) throw InputError(path + ": no field of a work state");
     return j;
 }
 

@@ -88,8 +88,7 @@ int scaleCommand(const Args& args) {
 int checkCommand(const Args& args) {
     auto a = parseArgs(args, {}, {}, 1);
     auto doc = readDocument(a.positional[0]);
-    std::stable_sort(doc.events.begin(), doc.events.end(),
-                     [](const auto& x, const auto& y) { return x.start < y.start; });
+    doc.events.sortBy([](const state::SubtitleEvent& e) { return e.start; });
     Json out = Json::array();
     for (const auto& e : doc.events) {
         double cps = subtitle::charsPerSecond(e.text, e.end - e.start);

@@ -62,46 +62,56 @@ struct InstantCredentials final : CredentialStorage {
     void remove(const std::string&, WriteDone done) override { done({true, {}}); }
 };
 
+// A ready store of `lines` lines whose every change goes to the real writer
+// (sealing and writing to SQLite on its own thread), as in the program.
+struct SavingStore {
+    platform::VirtualTimeDispatcher ui;
+    InstantCredentials credentials;
+    SqliteKeyValueStorage kv;
+    Persistence persistence;
+    Store store;
+
+    explicit SavingStore(int lines) : kv(freshFile("hand-over.sqlite3")), persistence(kv, credentials, ui) {
+        store.importSubtitleText(documentText(lines), "bench.srt");
+        persistence.attach(store);
+        while (!store.ready()) ui.runPending();
+    }
+
+    static std::filesystem::path freshFile(const char* name) {
+        auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
+        std::filesystem::create_directories(dir);
+        std::filesystem::remove(dir / name);
+        return dir / name;
+    }
+};
+
 // UI thread: an edit of one line's text in the editor (the new document is
 // built by the editor, then set), then the hand-over to the writer.
 void BM_EditLineAndHandOver(benchmark::State& bench) {
-    Store& store = storeWith(static_cast<int>(bench.range(0)));
-    platform::VirtualTimeDispatcher ui;
-    InstantCredentials credentials;
-    auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
-    std::filesystem::create_directories(dir);
-    SqliteKeyValueStorage kv(dir / "storage.sqlite3");
-    Persistence persistence(kv, credentials, ui);
-    store.setSaver([&](const AppState& s) { persistence.save(s); });
+    SavingStore saving(static_cast<int>(bench.range(0)));
+    Store& store = saving.store;
     int n = 0;
     for (auto _ : bench) {
         SubtitleDoc doc = *store.state().subtitle;
-        doc.events[doc.events.size() / 2].text = "改 " + std::to_string(++n);
+        doc.events.update(doc.events.size() / 2,
+                          [&](SubtitleEvent& e) { e.text = "改 " + std::to_string(++n); });
         store.setSubtitle(std::move(doc));
     }
-    store.setSaver(nullptr);
 }
 
-// UI thread: the same change without the editor's copy of the document:
+// UI thread: the same change without the editor's edit of the document:
 // the store's own part (new snapshot, observers, hand-over).
 void BM_SetAndHandOver(benchmark::State& bench) {
-    Store& store = storeWith(static_cast<int>(bench.range(0)));
-    platform::VirtualTimeDispatcher ui;
-    InstantCredentials credentials;
-    auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
-    std::filesystem::create_directories(dir);
-    SqliteKeyValueStorage kv(dir / "storage.sqlite3");
-    Persistence persistence(kv, credentials, ui);
-    store.setSaver([&](const AppState& s) { persistence.save(s); });
-    auto doc = store.state().subtitle;
-    for (auto _ : bench) store.set(StatePatch{.subtitle = doc});
-    store.setSaver(nullptr);
+    SavingStore saving(static_cast<int>(bench.range(0)));
+    auto doc = saving.store.state().subtitle;
+    for (auto _ : bench) saving.store.set(StatePatch{.subtitle = doc});
 }
 
-// UI thread: a keystroke in the translation view (one segment merged).
+// UI thread: a keystroke in the translation view (one segment merged), with the hand-over.
 void BM_UpdateSegment(benchmark::State& bench) {
-    Store& store = storeWith(static_cast<int>(bench.range(0)));
-    std::string id = (*store.state().segments)[store.state().segments->size() / 2].id;
+    SavingStore saving(static_cast<int>(bench.range(0)));
+    Store& store = saving.store;
+    std::string id = store.state().segments[store.state().segments.size() / 2].id;
     int n = 0;
     for (auto _ : bench) store.updateSegment(id, {.target = "译文 " + std::to_string(++n)});
 }
@@ -234,7 +244,7 @@ void BM_SixtyChangesPerSecond(benchmark::State& bench) {
         for (int i = 0; i < 60; ++i) {
             std::this_thread::sleep_until(start + i * std::chrono::microseconds(16667));
             SubtitleDoc doc = *store.state().subtitle;
-            doc.events[static_cast<std::size_t>(i)].text += "+";
+            doc.events.update(static_cast<std::size_t>(i), [](SubtitleEvent& e) { e.text += "+"; });
             store.setSubtitle(std::move(doc));
             ++changes;
         }
@@ -259,9 +269,10 @@ void BM_Load(benchmark::State& bench) {
 }
 
 #define SIZES ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_EditLineAndHandOver) SIZES;
-BENCHMARK(BM_SetAndHandOver)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UpdateSegment) SIZES;
+#define SMALL_SIZES ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_EditLineAndHandOver) SMALL_SIZES;
+BENCHMARK(BM_SetAndHandOver) SMALL_SIZES;
+BENCHMARK(BM_UpdateSegment) SMALL_SIZES;
 BENCHMARK(BM_Serialize) SIZES;
 BENCHMARK(BM_EncryptAndEncode) SIZES;
 BENCHMARK(BM_Write) SIZES;

@@ -57,18 +57,10 @@ std::optional<bool> WindowOps::isMaximized() const {
 }
 
 platform::Subscription WindowOps::onResize(std::function<void()> listener) {
-    int id = nextListener_++;
-    listeners_.emplace(id, std::move(listener));
-    return platform::Subscription([this, id] { listeners_.erase(id); });
+    return listeners_.add(std::move(listener));
 }
 
-void WindowOps::notify() {
-    // A listener may unsubscribe itself or others while we go through them.
-    std::vector<int> ids;
-    for (const auto& [id, l] : listeners_) ids.push_back(id);
-    for (int id : ids)
-        if (auto it = listeners_.find(id); it != listeners_.end()) it->second();
-}
+void WindowOps::notify() { listeners_.notify(); }
 
 gboolean WindowOps::onStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     auto* self = static_cast<WindowOps*>(data);

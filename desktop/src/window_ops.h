@@ -1,6 +1,7 @@
 #pragma once
 // The window operations the interface asks for, on the program's GTK window.
 
+#include "platform/observers.h"
 #include "platform/window.h"
 
 #include <gtk/gtk.h>
@@ -35,8 +36,7 @@ private:
     bool maximized_ = false;
     int width_ = 0, height_ = 0;
     gulong stateHandler_ = 0, configureHandler_ = 0, destroyHandler_ = 0;
-    int nextListener_ = 0;
-    std::map<int, std::function<void()>> listeners_;
+    platform::ObserverList<> listeners_;
 };
 
 }  // namespace qelvo::desktop

@@ -185,7 +185,7 @@ struct ApiClient::Worker {
 };
 
 ApiClient::ApiClient(platform::Dispatcher& ui, std::string baseUrl, ApiLimits limits)
-    : ui_(ui), limits_(limits), alive_(std::make_shared<bool>(true)) {
+    : ui_(ui), limits_(limits) {
     while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.pop_back();
     baseUrl_ = std::move(baseUrl);
     urlProblem_ = serverUrlProblem(baseUrl_);
@@ -194,16 +194,12 @@ ApiClient::ApiClient(platform::Dispatcher& ui, std::string baseUrl, ApiLimits li
     worker_ = std::make_unique<Worker>();
 }
 
-ApiClient::~ApiClient() {
-    *alive_ = false;
-    worker_.reset();
-}
+// The worker ends first; the guard, ending after it, drops what it posted.
+ApiClient::~ApiClient() { worker_.reset(); }
 
 void ApiClient::apiRequest(ApiRequest request, Done done) {
-    auto deliver = [&ui = ui_, alive = alive_, done = std::move(done)](ApiOutcome outcome) {
-        ui.post([alive, done, outcome = std::move(outcome)]() mutable {
-            if (*alive) done(std::move(outcome));
-        });
+    auto deliver = [&ui = ui_, done = guard_.guarded(std::move(done))](ApiOutcome outcome) {
+        ui.post([done, outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
     };
     if (!urlProblem_.empty()) {
         deliver({false, {}, {urlProblem_, 0}});

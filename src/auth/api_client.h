@@ -8,6 +8,7 @@
 
 #include "api_error.h"
 #include "platform/dispatcher.h"
+#include "platform/lifetime_guard.h"
 
 #include <nlohmann/json.hpp>
 
@@ -76,8 +77,8 @@ private:
     std::string baseUrl_;
     std::string urlProblem_;
     bool local_ = false;
-    std::shared_ptr<bool> alive_;
     std::unique_ptr<Worker> worker_;
+    platform::LifetimeGuard guard_;
 };
 
 }  // namespace qelvo::auth

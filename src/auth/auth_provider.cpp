@@ -22,12 +22,7 @@ std::string messageOr(const ApiError& error, const char* fallback) {
 
 AuthProvider::AuthProvider(platform::Dispatcher& ui, ApiClient& api, state::CredentialStorage& credentials,
                            state::KeyValueStorage& storage, std::int64_t startedAt)
-    : ui_(ui),
-      api_(api),
-      credentials_(credentials),
-      storage_(storage),
-      startedAt_(startedAt),
-      alive_(std::make_shared<bool>(true)) {
+    : ui_(ui), api_(api), credentials_(credentials), storage_(storage), startedAt_(startedAt) {
     session_.isGuest = storage_.read(guestKey) == "1";
     if (session_.isGuest) {
         restore();
@@ -44,19 +39,9 @@ AuthProvider::AuthProvider(platform::Dispatcher& ui, ApiClient& api, state::Cred
                         }));
 }
 
-AuthProvider::~AuthProvider() { *alive_ = false; }
+AuthProvider::~AuthProvider() = default;
 
-int AuthProvider::subscribe(Observer observer) {
-    observers_.emplace(nextObserver_, std::move(observer));
-    return nextObserver_++;
-}
-
-void AuthProvider::unsubscribe(int id) { observers_.erase(id); }
-
-void AuthProvider::notify() {
-    const auto observers = observers_;  // an observer may unsubscribe
-    for (const auto& [id, observer] : observers) observer();
-}
+void AuthProvider::notify() { observers_.notify(); }
 
 void AuthProvider::answer(Done done, AuthResult result) {
     ui_.post(guarded([done = std::move(done), result = std::move(result)] { done(result); }));

@@ -9,6 +9,8 @@
 // inside the call. Observers are told after every change.
 
 #include "api_client.h"
+#include "platform/lifetime_guard.h"
+#include "platform/observers.h"
 #include "session.h"
 #include "state/clock.h"
 #include "state/credential_storage.h"
@@ -59,7 +61,7 @@ class AuthProvider {
 public:
     using Done = std::function<void(AuthResult)>;
     using GroupsDone = std::function<void(std::variant<std::vector<GroupSummary>, ApiError>)>;
-    using Observer = std::function<void()>;
+    using Observer = platform::ObserverList<>::Observer;
 
     // Reads the guest flag and looks the token up, then restores the session.
     // `startedAt` stamps the built-in team of guest mode.
@@ -82,8 +84,10 @@ public:
     std::vector<Team> accessibleTeams() const { return auth::accessibleTeams(session_); }
     std::string standingText() const { return auth::standingText(session_); }
 
-    int subscribe(Observer observer);
-    void unsubscribe(int id);
+    // Observers are told after every change while the handle lives.
+    [[nodiscard]] platform::Subscription subscribe(Observer observer) {
+        return observers_.add(std::move(observer));
+    }
 
     void login(const std::string& username, const std::string& password, Done done);
     void registerAccount(const RegisterForm& form, Done done);
@@ -126,9 +130,7 @@ private:
     // Wraps a callback so that it does nothing once this holder is gone.
     template <class F>
     auto guarded(F f) {
-        return [alive = alive_, f = std::move(f)](auto&&... args) mutable {
-            if (*alive) f(std::forward<decltype(args)>(args)...);
-        };
+        return guard_.guarded(std::move(f));
     }
 
     void restore();
@@ -148,7 +150,6 @@ private:
     state::CredentialStorage& credentials_;
     state::KeyValueStorage& storage_;
     std::int64_t startedAt_;
-    std::shared_ptr<bool> alive_;
 
     Session session_;
     std::optional<std::string> token_;
@@ -157,8 +158,8 @@ private:
     std::uint64_t generation_ = 0;
     bool restoreScheduled_ = false;
 
-    std::map<int, Observer> observers_;
-    int nextObserver_ = 1;
+    platform::ObserverList<> observers_;
+    platform::LifetimeGuard guard_;  // last: ends first
 };
 
 }  // namespace qelvo::auth

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "records/shared_list.h"
+
 namespace qelvo::state {
 
 // Immutable top-level fields of AppState are shared between snapshots.
@@ -83,7 +85,7 @@ struct PreviewStyle {
 struct SubtitleDoc {
     std::string name;
     std::string format;  // "srt" or "ass"
-    std::vector<SubtitleEvent> events;
+    SharedList<SubtitleEvent> events;
     std::vector<SubStyle> styles;
     std::optional<std::string> teamId;
     std::optional<PreviewStyle> previewStyle;
@@ -172,23 +174,31 @@ struct QcItem {
     std::string teamId;
 };
 
-// The whole state. Lists and the document sit behind shared pointers to
-// const values: a change builds a new AppState that shares every field it
-// did not replace, so saving and rendering can hold a snapshot without
-// copying or locking.
+// The top-level fields of the whole state, in the order of the stored form,
+// as X(type, name). Everything that goes over every field (the patch, the
+// JSON reader and writer, the import check) is written from this one list.
+#define QELVO_APP_STATE_FIELDS(X)               \
+    X(SharedList<Project>, projects)            \
+    X(std::string, activeProjectId)             \
+    X(Shared<SubtitleDoc>, subtitle)            \
+    X(SharedList<GlossaryEntry>, glossary)      \
+    X(SharedList<Segment>, segments)            \
+    X(SharedList<EncodePreset>, presets)        \
+    X(SharedList<SourceJob>, sourceJobs)        \
+    X(SharedList<MuxJob>, muxJobs)              \
+    X(SharedList<QcItem>, qc)                   \
+    X(std::string, activeView)                  \
+    X(std::optional<std::string>, activeTeamId) \
+    X(std::string, editorLayout)
+
+// The whole state. Lists and the document are shared immutable values: a
+// change builds a new AppState that shares every field it did not replace
+// (and, within a list, every record it did not replace), so saving and
+// rendering can hold a snapshot without copying or locking.
 struct AppState {
-    Shared<std::vector<Project>> projects;
-    std::string activeProjectId;
-    Shared<SubtitleDoc> subtitle;
-    Shared<std::vector<GlossaryEntry>> glossary;
-    Shared<std::vector<Segment>> segments;
-    Shared<std::vector<EncodePreset>> presets;
-    Shared<std::vector<SourceJob>> sourceJobs;
-    Shared<std::vector<MuxJob>> muxJobs;
-    Shared<std::vector<QcItem>> qc;
-    std::string activeView;
-    std::optional<std::string> activeTeamId;
-    std::string editorLayout;
+#define QELVO_DECLARE_FIELD(type, name) type name{};
+    QELVO_APP_STATE_FIELDS(QELVO_DECLARE_FIELD)
+#undef QELVO_DECLARE_FIELD
 };
 
 }  // namespace qelvo::state

@@ -43,16 +43,14 @@ std::string viewName(std::string_view key) { return "View(" + std::string(key) +
 
 Frame::Frame(ui::ViewContext cx, ui::kit::TitleBar& titleBar, FrameHooks hooks, ViewMaker makeView)
     : cx_(std::move(cx)), titleBar_(titleBar), hooks_(std::move(hooks)), makeView_(std::move(makeView)) {
-    int storeId = cx_.store.subscribe([this](const state::AppState&) {
+    storeChanges_ = cx_.store.subscribe([this](const state::AppState&) {
         applyRules();
         cx_.invalidate();
     });
-    storeChanges_ = platform::Subscription([&store = cx_.store, storeId] { store.unsubscribe(storeId); });
-    int authId = cx_.auth.subscribe([this] {
+    sessionChanges_ = cx_.auth.subscribe([this] {
         applyRules();
         cx_.invalidate();
     });
-    sessionChanges_ = platform::Subscription([&auth = cx_.auth, authId] { auth.unsubscribe(authId); });
     applyRules();
 }
 

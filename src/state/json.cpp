@@ -93,17 +93,6 @@ std::vector<T> readList(const Json& j, const char* key, Read read) {
     return v ? readList<T>(*v, read) : std::vector<T>{};
 }
 
-// Replaces a shared list of `state` when `stored` holds an array under `key`.
-template <class T, class Read>
-void takeList(const Json& stored, const char* key, Shared<std::vector<T>>& target, Read read) {
-    const Json* v = field(stored, key);
-    if (v && v->is_array()) target = share(readList<T>(*v, read));
-}
-
-void takeText(const Json& stored, const char* key, std::string& target) {
-    if (auto v = optText(stored, key)) target = std::move(*v);
-}
-
 StageRole stageRoleFromJson(const Json& j) {
     return {text(j, "key"), text(j, "label"), text(j, "status"), optText(j, "owner"), optText(j, "note")};
 }
@@ -163,7 +152,7 @@ SubtitleDoc subtitleDocFromJson(const Json& j) {
     SubtitleDoc doc;
     doc.name = text(j, "name");
     doc.format = text(j, "format");
-    doc.events = readList<SubtitleEvent>(j, "events", subtitleEventFromJson);
+    doc.events = SharedList(readList<SubtitleEvent>(j, "events", subtitleEventFromJson));
     doc.styles = readList<SubStyle>(j, "styles", subStyleFromJson);
     doc.teamId = optText(j, "teamId");
     const Json* preview = field(j, "previewStyle");
@@ -256,28 +245,70 @@ Json toJson(const AppState& state) { return Json::parse(jsonText(state)); }
 
 std::string stateText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+namespace {
+
+// The reader of each record kind kept in a list of the state.
+Project readRecord(const Json& j, const Project*) { return projectFromJson(j); }
+GlossaryEntry readRecord(const Json& j, const GlossaryEntry*) { return glossaryEntryFromJson(j); }
+Segment readRecord(const Json& j, const Segment*) { return segmentFromJson(j); }
+EncodePreset readRecord(const Json& j, const EncodePreset*) { return encodePresetFromJson(j); }
+SourceJob readRecord(const Json& j, const SourceJob*) { return sourceJobFromJson(j); }
+MuxJob readRecord(const Json& j, const MuxJob*) { return muxJobFromJson(j); }
+QcItem readRecord(const Json& j, const QcItem*) { return qcItemFromJson(j); }
+
+// Each `take` replaces one top-level field when `v` holds a value of its type.
+template <class T>
+void take(const Json& v, SharedList<T>& target) {
+    if (v.is_array())
+        target = SharedList(readList<T>(v, [](const Json& j) { return readRecord(j, (T*)nullptr); }));
+}
+
+void take(const Json& v, std::string& target) {
+    if (v.is_string()) target = v.get<std::string>();
+}
+
+void take(const Json& v, Shared<SubtitleDoc>& target) {
+    if (v.is_object()) target = share(subtitleDocFromJson(v));
+}
+
+// The active team may also be null: no team.
+void take(const Json& v, std::optional<std::string>& target) {
+    if (v.is_null())
+        target.reset();
+    else if (v.is_string())
+        target = v.get<std::string>();
+}
+
+// The type the stored form gives each top-level field.
+template <class T>
+bool storedType(const Json& v, const SharedList<T>*) {
+    return v.is_array();
+}
+bool storedType(const Json& v, const std::string*) { return v.is_string(); }
+bool storedType(const Json& v, const Shared<SubtitleDoc>*) { return v.is_object(); }
+bool storedType(const Json& v, const std::optional<std::string>*) { return v.is_string() || v.is_null(); }
+
+}  // namespace
+
 AppState appStateFromJson(const Json& stored, AppState base) {
     if (!stored.is_object()) return base;
-    takeList(stored, "projects", base.projects, projectFromJson);
-    takeText(stored, "activeProjectId", base.activeProjectId);
-    if (const Json* doc = field(stored, "subtitle"); doc && doc->is_object()) {
-        base.subtitle = share(subtitleDocFromJson(*doc));
-    }
-    takeList(stored, "glossary", base.glossary, glossaryEntryFromJson);
-    takeList(stored, "segments", base.segments, segmentFromJson);
-    takeList(stored, "presets", base.presets, [](const Json& j) { return encodePresetFromJson(j); });
-    takeList(stored, "sourceJobs", base.sourceJobs, sourceJobFromJson);
-    takeList(stored, "muxJobs", base.muxJobs, muxJobFromJson);
-    takeList(stored, "qc", base.qc, qcItemFromJson);
-    takeText(stored, "activeView", base.activeView);
-    if (const Json* team = field(stored, "activeTeamId")) {
-        if (team->is_null())
-            base.activeTeamId.reset();
-        else if (team->is_string())
-            base.activeTeamId = team->get<std::string>();
-    }
-    takeText(stored, "editorLayout", base.editorLayout);
+#define QELVO_READ_FIELD(type, name) \
+    if (const Json* v = field(stored, #name)) take(*v, base.name);
+    QELVO_APP_STATE_FIELDS(QELVO_READ_FIELD)
+#undef QELVO_READ_FIELD
     return base;
+}
+
+StateFieldCheck checkStateFields(const Json& j) {
+    StateFieldCheck check;
+#define QELVO_CHECK_FIELD(type, name)                                                           \
+    if (const Json* v = field(j, #name)) {                                                      \
+        ++check.known;                                                                          \
+        if (!check.wrongType && !storedType(*v, (const type*)nullptr)) check.wrongType = #name; \
+    }
+    QELVO_APP_STATE_FIELDS(QELVO_CHECK_FIELD)
+#undef QELVO_CHECK_FIELD
+    return check;
 }
 
 }  // namespace qelvo::state

@@ -33,4 +33,12 @@ std::string stateText(const Json& json);
 // value of `base`. A `stored` that is not an object gives `base` unchanged.
 AppState appStateFromJson(const Json& stored, AppState base);
 
+// How a JSON object matches the top-level fields of the state: how many it
+// holds, and the first one held with another type than the stored form's.
+struct StateFieldCheck {
+    int known = 0;
+    std::optional<std::string> wrongType;
+};
+StateFieldCheck checkStateFields(const Json& j);
+
 }  // namespace qelvo::state

@@ -59,6 +59,8 @@ void put(Writer& w, const QcItem& q);
 template <class T>
 void put(Writer& w, const std::vector<T>& items);
 template <class T>
+void put(Writer& w, const SharedList<T>& items);
+template <class T>
 void put(Writer& w, const Shared<T>& value);
 
 // An object being written: fields in the order given, absent optionals left out.
@@ -91,14 +93,26 @@ private:
     bool first_ = true;
 };
 
-template <class T>
-void put(Writer& w, const std::vector<T>& items) {
+template <class List>
+void putList(Writer& w, const List& items) {
     w.out.push_back('[');
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) w.out.push_back(',');
-        put(w, items[i]);
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) w.out.push_back(',');
+        first = false;
+        put(w, item);
     }
     w.out.push_back(']');
+}
+
+template <class T>
+void put(Writer& w, const std::vector<T>& items) {
+    putList(w, items);
+}
+
+template <class T>
+void put(Writer& w, const SharedList<T>& items) {
+    putList(w, items);
 }
 
 template <class T>
@@ -270,6 +284,7 @@ void put(Writer& w, const QcItem& q) {
         .field("teamId", q.teamId);
 }
 
+// At the top level an absent optional is written as null, not left out.
 struct NullableText {
     const std::optional<std::string>& value;
 };
@@ -281,20 +296,17 @@ void put(Writer& w, const NullableText& t) {
         w.out.append("null");
 }
 
+template <class T>
+const T& topLevel(const T& value) {
+    return value;
+}
+NullableText topLevel(const std::optional<std::string>& value) { return {value}; }
+
 void put(Writer& w, const AppState& s) {
-    Object(w)
-        .field("projects", s.projects)
-        .field("activeProjectId", s.activeProjectId)
-        .field("subtitle", s.subtitle)
-        .field("glossary", s.glossary)
-        .field("segments", s.segments)
-        .field("presets", s.presets)
-        .field("sourceJobs", s.sourceJobs)
-        .field("muxJobs", s.muxJobs)
-        .field("qc", s.qc)
-        .field("activeView", s.activeView)
-        .field("activeTeamId", NullableText{s.activeTeamId})
-        .field("editorLayout", s.editorLayout);
+    Object object(w);
+#define QELVO_WRITE_FIELD(type, name) object.field(#name, topLevel(s.name));
+    QELVO_APP_STATE_FIELDS(QELVO_WRITE_FIELD)
+#undef QELVO_WRITE_FIELD
 }
 
 std::size_t sizeGuess(const SubtitleDoc* doc) { return doc ? 4096 + doc->events.size() * 320 : 4096; }

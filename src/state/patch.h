@@ -1,6 +1,8 @@
 #pragma once
-// A partial AppState: the top-level fields a change replaces. A null shared
-// field or an empty optional leaves that field as it is.
+// A partial AppState: the top-level fields a change replaces. An empty
+// optional leaves that field as it is.
+
+#include "records/records.h"
 
 #include <optional>
 #include <string>
@@ -8,19 +10,11 @@
 
 namespace qelvo::state {
 
+// For `activeTeamId` the inner nullopt means no active team.
 struct StatePatch {
-    Shared<std::vector<Project>> projects{};
-    std::optional<std::string> activeProjectId{};
-    Shared<SubtitleDoc> subtitle{};
-    Shared<std::vector<GlossaryEntry>> glossary{};
-    Shared<std::vector<Segment>> segments{};
-    Shared<std::vector<EncodePreset>> presets{};
-    Shared<std::vector<SourceJob>> sourceJobs{};
-    Shared<std::vector<MuxJob>> muxJobs{};
-    Shared<std::vector<QcItem>> qc{};
-    std::optional<std::string> activeView{};
-    std::optional<std::optional<std::string>> activeTeamId{};  // inner nullopt: no active team
-    std::optional<std::string> editorLayout{};
+#define QELVO_DECLARE_PATCH_FIELD(type, name) std::optional<type> name{};
+    QELVO_APP_STATE_FIELDS(QELVO_DECLARE_PATCH_FIELD)
+#undef QELVO_DECLARE_PATCH_FIELD
 };
 
 // `state` with every field present in `patch` replaced; the rest is shared.

@@ -1,12 +1,12 @@
 #include "persistence.h"
 
 #include "device_key.h"
+#include "platform/observers.h"
 #include "sealed_state.h"
 #include "seed.h"
 #include "store.h"
 
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,8 +35,7 @@ struct Persistence::Core {
     // UI thread only.
     Store* store = nullptr;
     PersistenceStatus status;
-    std::map<int, std::function<void(const PersistenceStatus&)>> observers;
-    int nextObserver = 1;
+    platform::ObserverList<PersistenceStatus> observers;
 
     // Writer thread only.
     PersistenceStatus reported;
@@ -60,10 +59,7 @@ struct Persistence::Core {
         reported = next;
         onUiThread([next = std::move(next)](Core& core) {
             core.status = next;
-            auto observers = core.observers;
-            for (auto& [id, observer] : observers) {
-                if (core.observers.count(id)) observer(core.status);
-            }
+            core.observers.notify(core.status);
         });
     }
 
@@ -214,11 +210,8 @@ void Persistence::save(const AppState& snapshot) { core_->handOver(snapshot); }
 
 const PersistenceStatus& Persistence::status() const { return core_->status; }
 
-int Persistence::subscribe(std::function<void(const PersistenceStatus&)> observer) {
-    core_->observers.emplace(core_->nextObserver, std::move(observer));
-    return core_->nextObserver++;
+platform::Subscription Persistence::subscribe(std::function<void(const PersistenceStatus&)> observer) {
+    return core_->observers.add(std::move(observer));
 }
-
-void Persistence::unsubscribe(int id) { core_->observers.erase(id); }
 
 }  // namespace qelvo::state

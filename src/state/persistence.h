@@ -20,6 +20,7 @@
 #include "credential_storage.h"
 #include "key_value_storage.h"
 #include "platform/dispatcher.h"
+#include "platform/subscription.h"
 #include "records/records.h"
 
 namespace qelvo::state {
@@ -65,10 +66,9 @@ public:
     // Hands a snapshot to the writer. Any thread; never blocks on a save.
     void save(const AppState& snapshot);
 
-    // UI thread. Observers are told of every change of the status.
+    // UI thread. Observers are told of every change of the status while the handle lives.
     const PersistenceStatus& status() const;
-    int subscribe(std::function<void(const PersistenceStatus&)> observer);
-    void unsubscribe(int id);
+    [[nodiscard]] platform::Subscription subscribe(std::function<void(const PersistenceStatus&)> observer);
 
     struct Core;
 

@@ -81,7 +81,7 @@ AppState buildSeed(std::int64_t now) {
     AppState s;
     Project project = buildProject("示例：深夜动画 S1", "tv", 3, now);
     s.activeProjectId = project.id;
-    s.projects = share(std::vector<Project>{std::move(project)});
+    s.projects.push_back(std::move(project));
 
     SubtitleDoc doc;
     doc.name = "sample.srt";
@@ -94,15 +94,15 @@ AppState buildSeed(std::int64_t now) {
                             std::nullopt, builtInTeamId});
     }
     s.subtitle = share(std::move(doc));
-    s.segments = share(std::move(segments));
+    s.segments = SharedList(std::move(segments));
 
-    s.glossary = share(std::vector<GlossaryEntry>{
+    s.glossary = {
         {newId("g"), "先輩", "前辈", "职场/学校通用尊称", builtInTeamId},
         {newId("g"), "お疲れ様", "辛苦了", "寒暄", builtInTeamId},
-    });
+    };
     EncodePreset preset = tools::defaultPreset();
     preset.teamId = builtInTeamId;
-    s.presets = share(std::vector<EncodePreset>{std::move(preset)});
+    s.presets = {std::move(preset)};
 
     SourceJob job;
     job.id = newId("sj");
@@ -116,9 +116,8 @@ AppState buildSeed(std::int64_t now) {
     job.done = false;
     job.createdAt = now;
     job.teamId = builtInTeamId;
-    s.sourceJobs = share(std::vector<SourceJob>{std::move(job)});
-    s.muxJobs = share(std::vector<MuxJob>{});
-    s.qc = share(seedQc());
+    s.sourceJobs.push_back(std::move(job));
+    s.qc = SharedList(seedQc());
     s.activeView = "dashboard";
     s.activeTeamId = builtInTeamId;
     s.editorLayout = "lr";

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include "changes.h"
 #include "clock.h"
 #include "patch.h"
+#include "platform/observers.h"
 #include "records/records.h"
 
 namespace qelvo::state {
@@ -21,7 +21,7 @@ namespace qelvo::state {
 class Store {
 public:
     using Operation = std::function<StatePatch(const AppState&)>;
-    using Observer = std::function<void(const AppState&)>;
+    using Observer = platform::ObserverList<AppState>::Observer;
     using Saver = std::function<void(const AppState&)>;
 
     explicit Store(Clock clock = nowMillis);
@@ -35,9 +35,11 @@ public:
     void set(StatePatch patch);
     void set(Operation operation);
 
-    // Observers are told after every change, in subscription order.
-    int subscribe(Observer observer);
-    void unsubscribe(int id);
+    // Observers are told after every change, in subscription order, while
+    // the handle lives.
+    [[nodiscard]] platform::Subscription subscribe(Observer observer) {
+        return observers_.add(std::move(observer));
+    }
 
     // Receives every new state once ready, and the loaded state at once.
     void setSaver(Saver saver);
@@ -45,6 +47,10 @@ public:
     // one, the store becomes ready, and the result is saved at once.
     void finishLoad(std::optional<AppState> loaded);
 
+    // The operations, by domain: projects and QC (store_projects.cpp), the
+    // subtitle, its translation and the term base (store_translation.cpp),
+    // presets and jobs (store_jobs.cpp), the workspace (store.cpp). Each
+    // replaces only the records it changes; the others keep their pointers.
     void addProject(std::string name, std::string type);
     void setActiveProject(std::string projectId);
     void setEpisodeRole(const std::string& episodeId, const std::string& stageKey, StageRoleChanges changes);
@@ -74,8 +80,7 @@ private:
     AppState state_;
     bool ready_ = false;
     Saver saver_;
-    std::map<int, Observer> observers_;
-    int nextObserver_ = 1;
+    platform::ObserverList<AppState> observers_;
     // Changes requested while one is being applied (by an observer, say)
     // wait here, so each sees the state left by the one before it.
     std::deque<Operation> queue_;

@@ -5,12 +5,9 @@
 namespace qelvo::ui {
 
 Runtime::Runtime(platform::Dispatcher& dispatcher, Transport& transport, Render render)
-    : dispatcher_(dispatcher),
-      transport_(transport),
-      render_(std::move(render)),
-      alive_(std::make_shared<bool>(true)) {}
+    : dispatcher_(dispatcher), transport_(transport), render_(std::move(render)) {}
 
-Runtime::~Runtime() { *alive_ = false; }
+Runtime::~Runtime() = default;
 
 void Runtime::receive(std::string_view message) {
     auto json = nlohmann::json::parse(message, nullptr, false);
@@ -62,9 +59,7 @@ void Runtime::call(const std::string& ref, std::string method, nlohmann::json ar
 void Runtime::schedule() {
     if (scheduled_) return;
     scheduled_ = true;
-    dispatcher_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (auto a = alive.lock(); a && *a) flush();
-    });
+    dispatcher_.post(guard_.guarded([this] { flush(); }));
 }
 
 void Runtime::handle(const Event& event, std::vector<ElementId>& inputTargets) {

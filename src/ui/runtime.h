@@ -9,6 +9,7 @@
 // that refused a keystroke shows the stored value again.
 
 #include "platform/dispatcher.h"
+#include "platform/lifetime_guard.h"
 #include "ui/mounted_tree.h"
 #include "ui/transport.h"
 
@@ -90,7 +91,7 @@ private:
     std::unordered_map<ElementId, std::uint64_t> lastSeq_;
     std::function<void(std::uint64_t)> painted_;
     std::function<void(std::exception_ptr)> renderFailed_;
-    std::shared_ptr<bool> alive_;
+    platform::LifetimeGuard guard_;  // last: ends first
 };
 
 }  // namespace qelvo::ui

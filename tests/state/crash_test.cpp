@@ -21,9 +21,9 @@ using namespace std::chrono_literals;
 // Each change appends one glossary entry and names the count in activeView,
 // so a stored state is whole exactly when the two agree.
 StatePatch countedChange(const AppState& s) {
-    std::vector<GlossaryEntry> glossary = *s.glossary;
+    SharedList<GlossaryEntry> glossary = s.glossary;
     glossary.push_back({newId("g"), "src", "dst", "", "t_qelvo"});
-    return {.glossary = share(glossary), .activeView = "n" + std::to_string(glossary.size())};
+    return {.glossary = glossary, .activeView = "n" + std::to_string(glossary.size())};
 }
 
 TEST(CrashChild, DISABLED_SavesUntilKilled) {
@@ -78,8 +78,8 @@ TEST(CrashSafety, AKilledWriterLeavesTheLastOrAnEarlierWholeState) {
         state = openState(*stored, key.key);
         ASSERT_TRUE(state) << "the stored state does not open: a torn write";
         AppState loaded = appStateFromJson(*state, AppState{});
-        ASSERT_TRUE(loaded.glossary);
-        std::size_t count = loaded.glossary->size();
+        ASSERT_FALSE(loaded.glossary.empty());
+        std::size_t count = loaded.glossary.size();
         if (count > 2) {
             EXPECT_EQ(loaded.activeView, "n" + std::to_string(count)) << "a mixed state";
         }

@@ -18,19 +18,19 @@ AppState richState() {
     doc.previewStyle = PreviewStyle{};
     doc.previewStyle->bgAlpha = 0.25;
     s.subtitle = share(doc);
-    auto projects = *s.projects;
-    projects[0].episodes[0].roles[1].owner = "小林";
-    projects[0].episodes[0].roles[1].note = "";
-    s.projects = share(projects);
-    EncodePreset p = s.presets->front();
+    s.projects.update(0, [](Project& project) {
+        project.episodes[0].roles[1].owner = "小林";
+        project.episodes[0].roles[1].note = "";
+    });
+    EncodePreset p = s.presets.front();
     p.id = "preset_abc";
     p.targetBitrate = 4500;
     p.maxrate = 6000.5;
     p.bufsize = 0;
     p.tune.reset();
-    s.presets = share(std::vector<EncodePreset>{s.presets->front(), p});
+    s.presets.push_back(p);
     MuxJob mux{"mj_1", "Vol1", "out.mkv", {{"tk_1", "video", "a.mkv", "jpn", ""}}, "ch.xml", {}, "t_x"};
-    s.muxJobs = share(std::vector<MuxJob>{mux});
+    s.muxJobs = {mux};
     s.activeTeamId.reset();
     s.editorLayout = "tb";
     return s;
@@ -77,10 +77,10 @@ TEST(Json, StoredFieldsReplaceOnlyWhatTheyHold) {
     stored.erase("muxJobs");
     AppState s = appStateFromJson(stored, base);
     EXPECT_EQ(s.editorLayout, "lr");
-    EXPECT_TRUE(s.muxJobs->empty());
+    EXPECT_TRUE(s.muxJobs.empty());
     EXPECT_EQ(s.subtitle->name, "ep1.ass");
     EXPECT_FALSE(s.activeTeamId);
-    EXPECT_EQ(s.presets->size(), 2u);
+    EXPECT_EQ(s.presets.size(), 2u);
 }
 
 TEST(Json, ReadersDefaultWhatTheyCannotUse) {
@@ -91,16 +91,16 @@ TEST(Json, ReadersDefaultWhatTheyCannotUse) {
     } cases[] = {
         {R"({"projects": 5, "activeView": 3, "activeTeamId": 7})",
          [&](const AppState& s) {
-             EXPECT_EQ(s.projects, base.projects);
+             EXPECT_TRUE(s.projects.sameAs(base.projects));
              EXPECT_EQ(s.activeView, "dashboard");
              EXPECT_EQ(s.activeTeamId, "t_qelvo");
          }},
         {R"({"projects": [1, "x", {"name": 3, "episodes": "no", "createdAt": "now"}]})",
          [](const AppState& s) {
-             ASSERT_EQ(s.projects->size(), 1u);
-             EXPECT_EQ(s.projects->front().name, "");
-             EXPECT_TRUE(s.projects->front().episodes.empty());
-             EXPECT_EQ(s.projects->front().createdAt, 0);
+             ASSERT_EQ(s.projects.size(), 1u);
+             EXPECT_EQ(s.projects.front().name, "");
+             EXPECT_TRUE(s.projects.front().episodes.empty());
+             EXPECT_EQ(s.projects.front().createdAt, 0);
          }},
         {R"({"subtitle": {"events": [{"start": "1", "end": null, "layer": 1.6, "style": 5}],
              "styles": [{"fontsize": "big", "bold": 1}], "previewStyle": {"pos": "top"}}})",
@@ -118,10 +118,10 @@ TEST(Json, ReadersDefaultWhatTheyCannotUse) {
         {R"({"subtitle": [], "segments": {}, "activeTeamId": null})",
          [&](const AppState& s) {
              EXPECT_EQ(s.subtitle, base.subtitle);
-             EXPECT_EQ(s.segments, base.segments);
+             EXPECT_TRUE(s.segments.sameAs(base.segments));
              EXPECT_FALSE(s.activeTeamId);
          }},
-        {R"([1, 2])", [&](const AppState& s) { EXPECT_EQ(s.projects, base.projects); }},
+        {R"([1, 2])", [&](const AppState& s) { EXPECT_TRUE(s.projects.sameAs(base.projects)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

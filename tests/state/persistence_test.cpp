@@ -25,10 +25,12 @@ struct ProgramRun {
     SqliteKeyValueStorage kv;
     Persistence persistence;
     std::vector<PersistenceStatus::Kind> statuses;
+    platform::Subscription statusSeen;
 
     ProgramRun(const std::filesystem::path& file, CredentialStorage& credentials, platform::Dispatcher& ui)
         : kv(file), persistence(kv, credentials, ui, {.retryDelay = 100ms}) {
-        persistence.subscribe([this](const PersistenceStatus& s) { statuses.push_back(s.kind); });
+        statusSeen =
+            persistence.subscribe([this](const PersistenceStatus& s) { statuses.push_back(s.kind); });
         persistence.attach(store);
     }
 };
@@ -147,7 +149,7 @@ TEST_F(PersistenceTest, TopLevelFieldsMissingFromTheStoredStateTakeSeedValues) {
     auto run = start();
     const AppState& s = run->store.state();
     EXPECT_EQ(s.editorLayout, "lr");
-    EXPECT_TRUE(s.muxJobs->empty());
+    EXPECT_TRUE(s.muxJobs.empty());
     EXPECT_EQ(s.activeView, "mux");
     EXPECT_EQ(toJson(s)["projects"], stored["projects"]);
 }
@@ -173,14 +175,14 @@ TEST_F(PersistenceTest, AnUnreadableStoredStateGivesTheSeedWhichIsWrittenOverIt)
         {
             auto run = start();
             run->store.set(StatePatch{.activeView = "qc"});
-            oldProject = run->store.state().projects->front().id;
+            oldProject = run->store.state().projects.front().id;
             ASSERT_TRUE(waitStored(run->store.state()));
         }
         auto key = parseDeviceKey(*keyText());
         putStoredText(c.damage(*storedText(), *key));
         auto run = start();
         EXPECT_EQ(run->store.state().activeView, "dashboard");
-        EXPECT_NE(run->store.state().projects->front().id, oldProject);
+        EXPECT_NE(run->store.state().projects.front().id, oldProject);
         EXPECT_TRUE(waitStored(run->store.state()));
     }
 }
@@ -211,7 +213,7 @@ TEST_F(PersistenceTest, TheNewestSnapshotWinsWhileSavesAreInFlight) {
     run->store.importSubtitleText(srt, "big.srt");
     for (int i = 0; i < 200; ++i) {
         run->store.set(StatePatch{.activeView = "v" + std::to_string(i)});
-        if (i % 50 == 0) run->store.updateSegment((*run->store.state().segments)[i].id, {.target = "t"});
+        if (i % 50 == 0) run->store.updateSegment(run->store.state().segments[i].id, {.target = "t"});
         if (i % 20 == 0) pumpFor(ui, 1ms);
     }
     EXPECT_TRUE(waitStored(run->store.state()));

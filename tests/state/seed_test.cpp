@@ -76,8 +76,8 @@ TEST(Builders, EpisodeCodesAndTitles) {
 
 TEST(Seed, HoldsTheSampleRecords) {
     AppState s = buildSeed(1700000000000);
-    ASSERT_EQ(s.projects->size(), 1u);
-    const Project& p = s.projects->front();
+    ASSERT_EQ(s.projects.size(), 1u);
+    const Project& p = s.projects.front();
     EXPECT_EQ(p.name, "示例：深夜动画 S1");
     EXPECT_EQ(p.episodes.size(), 3u);
     EXPECT_EQ(p.episodes[2].code, "EP03");
@@ -96,30 +96,30 @@ TEST(Seed, HoldsTheSampleRecords) {
     EXPECT_TRUE(first.id.starts_with("s_"));
     EXPECT_EQ(s.subtitle->events[3].start, 15500);
 
-    ASSERT_EQ(s.segments->size(), 4u);
+    ASSERT_EQ(s.segments.size(), 4u);
     for (int i = 0; i < 4; ++i) {
-        const Segment& seg = (*s.segments)[i];
+        const Segment& seg = s.segments[i];
         EXPECT_EQ(seg.index, i);
         EXPECT_EQ(seg.source, s.subtitle->events[i].text);
         EXPECT_EQ(seg.target, "");
         EXPECT_EQ(seg.status, "untranslated");
     }
-    ASSERT_EQ(s.glossary->size(), 2u);
-    EXPECT_EQ((*s.glossary)[1].src, "お疲れ様");
-    ASSERT_EQ(s.presets->size(), 1u);
-    const EncodePreset& preset = s.presets->front();
+    ASSERT_EQ(s.glossary.size(), 2u);
+    EXPECT_EQ(s.glossary[1].src, "お疲れ様");
+    ASSERT_EQ(s.presets.size(), 1u);
+    const EncodePreset& preset = s.presets.front();
     EXPECT_EQ(preset.id, "preset_default");
     EXPECT_EQ(preset.name, "Web 通用 H.264");
     EXPECT_TRUE(preset.fastStart);
     EXPECT_EQ(preset.tune, "animation");
     EXPECT_FALSE(preset.targetBitrate || preset.maxrate || preset.bufsize);
-    ASSERT_EQ(s.sourceJobs->size(), 1u);
-    EXPECT_EQ(s.sourceJobs->front().outDir, "E:/raw/vol1");
-    EXPECT_EQ(s.sourceJobs->front().titleId, "0");
-    EXPECT_TRUE(s.sourceJobs->front().chapters);
-    EXPECT_TRUE(s.muxJobs->empty());
-    ASSERT_EQ(s.qc->size(), 9u);
-    EXPECT_EQ(s.qc->back().label, "字体附件 / 章节完整");
+    ASSERT_EQ(s.sourceJobs.size(), 1u);
+    EXPECT_EQ(s.sourceJobs.front().outDir, "E:/raw/vol1");
+    EXPECT_EQ(s.sourceJobs.front().titleId, "0");
+    EXPECT_TRUE(s.sourceJobs.front().chapters);
+    EXPECT_TRUE(s.muxJobs.empty());
+    ASSERT_EQ(s.qc.size(), 9u);
+    EXPECT_EQ(s.qc.back().label, "字体附件 / 章节完整");
     EXPECT_EQ(s.activeView, "dashboard");
     EXPECT_EQ(s.activeTeamId, "t_qelvo");
     EXPECT_EQ(s.editorLayout, "lr");
@@ -129,12 +129,12 @@ TEST(Seed, EveryRecordIsInTheBuiltInTeamAndHiddenWithoutIt) {
     AppState s = buildSeed();
     auto visible = [&](const std::optional<std::string>& team) {
         std::size_t n = 0;
-        for (const auto& r : *s.projects) n += inTeam(r, team);
-        for (const auto& r : *s.glossary) n += inTeam(r, team);
-        for (const auto& r : *s.segments) n += inTeam(r, team);
-        for (const auto& r : *s.presets) n += inTeam(r, team);
-        for (const auto& r : *s.sourceJobs) n += inTeam(r, team);
-        for (const auto& r : *s.qc) n += inTeam(r, team);
+        for (const auto& r : s.projects) n += inTeam(r, team);
+        for (const auto& r : s.glossary) n += inTeam(r, team);
+        for (const auto& r : s.segments) n += inTeam(r, team);
+        for (const auto& r : s.presets) n += inTeam(r, team);
+        for (const auto& r : s.sourceJobs) n += inTeam(r, team);
+        for (const auto& r : s.qc) n += inTeam(r, team);
         return n;
     };
     EXPECT_EQ(visible("t_qelvo"), 1u + 2 + 4 + 1 + 1 + 9);
@@ -145,11 +145,11 @@ TEST(Seed, EveryRecordIsInTheBuiltInTeamAndHiddenWithoutIt) {
 TEST(Seed, TwoBuildsHaveDifferentIdentifiers) {
     AppState a = buildSeed();
     AppState b = buildSeed();
-    EXPECT_NE(a.projects->front().id, b.projects->front().id);
-    EXPECT_NE(a.projects->front().episodes[0].id, b.projects->front().episodes[0].id);
-    EXPECT_NE(a.segments->front().id, b.segments->front().id);
-    EXPECT_NE(a.qc->front().id, b.qc->front().id);
-    EXPECT_EQ(a.presets->front().id, b.presets->front().id);
+    EXPECT_NE(a.projects.front().id, b.projects.front().id);
+    EXPECT_NE(a.projects.front().episodes[0].id, b.projects.front().episodes[0].id);
+    EXPECT_NE(a.segments.front().id, b.segments.front().id);
+    EXPECT_NE(a.qc.front().id, b.qc.front().id);
+    EXPECT_EQ(a.presets.front().id, b.presets.front().id);
 }
 
 }  // namespace

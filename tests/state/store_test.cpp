@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace qelvo::state {
@@ -26,13 +27,13 @@ TEST_F(StoreTest, AChangeSharesEveryFieldItDoesNotReplace) {
     AppState before = s();
     store.setEditorLayout("tb");
     EXPECT_EQ(s().editorLayout, "tb");
-    EXPECT_EQ(s().projects, before.projects);
+    EXPECT_TRUE(s().projects.sameAs(before.projects));
     EXPECT_EQ(s().subtitle, before.subtitle);
-    EXPECT_EQ(s().segments, before.segments);
+    EXPECT_TRUE(s().segments.sameAs(before.segments));
     store.addGlossary("a", "b", "");
-    EXPECT_NE(s().glossary, before.glossary);
-    EXPECT_EQ(before.glossary->size(), 2u);  // the old snapshot is untouched
-    EXPECT_EQ(s().qc, before.qc);
+    EXPECT_FALSE(s().glossary.sameAs(before.glossary));
+    EXPECT_EQ(before.glossary.size(), 2u);  // the old snapshot is untouched
+    EXPECT_TRUE(s().qc.sameAs(before.qc));
 }
 
 TEST_F(StoreTest, NothingIsSavedBeforeLoadingThenEveryChangeIs) {
@@ -66,13 +67,13 @@ TEST_F(StoreTest, TheLoadedStateReplacesTheCurrentOne) {
 TEST_F(StoreTest, ChangesApplyInOrderAndOperationsSeeThePreviousOne) {
     makeReady();
     std::vector<std::string> seen;
-    store.subscribe([&](const AppState& st) {
+    auto first = store.subscribe([&](const AppState& st) {
         seen.push_back(st.activeView);
         // An observer's own change waits until this one has been told to all.
         if (st.activeView == "qc") store.set(StatePatch{.activeView = "mux"});
     });
     std::vector<std::string> secondSaw;
-    store.subscribe([&](const AppState& st) { secondSaw.push_back(st.activeView); });
+    auto second = store.subscribe([&](const AppState& st) { secondSaw.push_back(st.activeView); });
     store.set(StatePatch{.activeView = "qc"});
     store.set([](const AppState& st) { return StatePatch{.activeView = st.activeView + "+"}; });
     EXPECT_EQ(seen, (std::vector<std::string>{"qc", "mux", "mux+"}));
@@ -82,18 +83,52 @@ TEST_F(StoreTest, ChangesApplyInOrderAndOperationsSeeThePreviousOne) {
 
 TEST_F(StoreTest, UnsubscribedObserversAreNotTold) {
     int calls = 0;
-    int id = store.subscribe([&](const AppState&) { ++calls; });
+    platform::Subscription subscription = store.subscribe([&](const AppState&) { ++calls; });
     store.set(StatePatch{.activeView = "x"});
-    store.unsubscribe(id);
+    subscription.reset();
     store.set(StatePatch{.activeView = "y"});
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(StoreTest, ASubscriptionMayEndAfterTheStore) {
+    auto other = std::make_unique<Store>();
+    int calls = 0;
+    platform::Subscription subscription = other->subscribe([&](const AppState&) { ++calls; });
+    other->setEditorLayout("tb");
+    other.reset();
+    subscription.reset();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(StoreTest, AOneRecordChangeKeepsEveryOtherRecord) {
+    store.importSubtitleText(
+        "1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\nb\n\n"
+        "3\n00:00:05,000 --> 00:00:06,000\nc\n",
+        "x.srt");
+    const AppState before = s();
+    store.updateSegment(before.segments[1].id, {.target = "乙"});
+    EXPECT_EQ(s().segments.row(0), before.segments.row(0));
+    EXPECT_NE(s().segments.row(1), before.segments.row(1));
+    EXPECT_EQ(s().segments.row(2), before.segments.row(2));
+    EXPECT_EQ(before.segments[1].target, "");  // the old snapshot is untouched
+    EXPECT_EQ(s().segments[1].target, "乙");
+
+    SubtitleDoc doc = *s().subtitle;
+    doc.events.update(2, [](SubtitleEvent& e) { e.text = "丙"; });
+    store.setSubtitle(std::move(doc));
+    EXPECT_EQ(s().subtitle->events.row(0), before.subtitle->events.row(0));
+    EXPECT_NE(s().subtitle->events.row(2), before.subtitle->events.row(2));
+    EXPECT_EQ(before.subtitle->events[2].text, "c");
+
+    store.delGlossary("g_nothing");  // a removal that matches nothing copies nothing
+    EXPECT_TRUE(s().glossary.sameAs(before.glossary));
 }
 
 TEST_F(StoreTest, AddProjectWithoutTeamIsStampedWithTheBuiltInTeam) {
     store.setActiveTeam(std::nullopt);
     store.addProject("新番", "ova");
-    const Project& p = s().projects->back();
-    EXPECT_EQ(s().projects->size(), 2u);
+    const Project& p = s().projects.back();
+    EXPECT_EQ(s().projects.size(), 2u);
     EXPECT_EQ(p.teamId, "t_qelvo");
     EXPECT_EQ(s().activeProjectId, p.id);
     EXPECT_FALSE(inTeam(p, s().activeTeamId));
@@ -102,14 +137,14 @@ TEST_F(StoreTest, AddProjectWithoutTeamIsStampedWithTheBuiltInTeam) {
     EXPECT_EQ(p.createdAt, fixedNow);
     store.setActiveTeam("t_b");
     store.addProject("B", "tv");
-    EXPECT_EQ(s().projects->back().teamId, "t_b");
+    EXPECT_EQ(s().projects.back().teamId, "t_b");
 }
 
 TEST_F(StoreTest, EpisodeRolesChangeOnlyInTheActiveProject) {
-    const Project seedProject = s().projects->front();
+    const Project seedProject = s().projects.front();
     const std::string episodeId = seedProject.episodes[1].id;
     store.setEpisodeRole(episodeId, "tl", {.status = "doing", .owner = "阿明"});
-    const StageRole& role = s().projects->front().episodes[1].roles[1];
+    const StageRole& role = s().projects.front().episodes[1].roles[1];
     EXPECT_EQ(role.status, "doing");
     EXPECT_EQ(role.owner, "阿明");
     EXPECT_FALSE(role.note);
@@ -118,9 +153,9 @@ TEST_F(StoreTest, EpisodeRolesChangeOnlyInTheActiveProject) {
     store.addProject("other", "tv");  // becomes the active project
     store.setEpisodeRole(episodeId, "tl", {.status = "blocked"});
     store.setEpisodeRole("ep_none", "tl", {.status = "blocked"});
-    store.setEpisodeRole(s().projects->back().episodes[0].id, "nokey", {.status = "blocked"});
-    EXPECT_EQ(s().projects->front().episodes[1].roles[1].status, "doing");
-    EXPECT_EQ(s().projects->back().episodes[0].roles[1].status, "todo");
+    store.setEpisodeRole(s().projects.back().episodes[0].id, "nokey", {.status = "blocked"});
+    EXPECT_EQ(s().projects.front().episodes[1].roles[1].status, "doing");
+    EXPECT_EQ(s().projects.back().episodes[0].roles[1].status, "todo");
 }
 
 TEST_F(StoreTest, ImportReadsAssByItsFirstCharacterWhateverTheName) {
@@ -135,15 +170,15 @@ TEST_F(StoreTest, ImportReadsAssByItsFirstCharacterWhateverTheName) {
     EXPECT_FALSE(doc.teamId);
     EXPECT_FALSE(doc.styles.empty());
     ASSERT_EQ(doc.events.size(), 1u);
-    ASSERT_EQ(s().segments->size(), 1u);
-    EXPECT_EQ(s().segments->front().teamId, "t_qelvo");
+    ASSERT_EQ(s().segments.size(), 1u);
+    EXPECT_EQ(s().segments.front().teamId, "t_qelvo");
 }
 
 TEST_F(StoreTest, ImportReplacesTheSegmentsOfEveryTeamAndKeepsFileOrder) {
     store.setActiveTeam("t_b");
-    std::vector<Segment> others = *s().segments;
+    SharedList<Segment> others = s().segments;
     others.push_back({"seg_other", 9, "x", "y", "reviewed", {}, "t_c"});
-    store.set(StatePatch{.segments = share(others)});
+    store.set(StatePatch{.segments = others});
     auto glossary = s().glossary;
 
     store.importSubtitleText(
@@ -155,7 +190,7 @@ TEST_F(StoreTest, ImportReplacesTheSegmentsOfEveryTeamAndKeepsFileOrder) {
     EXPECT_EQ(doc.teamId, "t_b");
     ASSERT_EQ(doc.events.size(), 2u);
     EXPECT_EQ(doc.events[0].text, "later");
-    const auto& segs = *s().segments;
+    const auto& segs = s().segments;
     ASSERT_EQ(segs.size(), 2u);
     EXPECT_EQ(segs[0].index, 0);
     EXPECT_EQ(segs[0].source, "later");
@@ -165,13 +200,13 @@ TEST_F(StoreTest, ImportReplacesTheSegmentsOfEveryTeamAndKeepsFileOrder) {
         EXPECT_EQ(seg.status, "untranslated");
         EXPECT_TRUE(seg.id.starts_with("seg_"));
     }
-    EXPECT_EQ(s().glossary, glossary);
+    EXPECT_TRUE(s().glossary.sameAs(glossary));
 }
 
 TEST_F(StoreTest, ImportOfUnrecognisedTextGivesAnEmptyDocument) {
     store.importSubtitleText("nothing to see", "x.srt");
     EXPECT_TRUE(s().subtitle->events.empty());
-    EXPECT_TRUE(s().segments->empty());
+    EXPECT_TRUE(s().segments.empty());
     store.importSubtitleText("[nothing]", "x.ass");
     EXPECT_TRUE(s().subtitle->events.empty());
     EXPECT_EQ(s().subtitle->styles.size(), 1u);
@@ -179,18 +214,18 @@ TEST_F(StoreTest, ImportOfUnrecognisedTextGivesAnEmptyDocument) {
 
 TEST_F(StoreTest, UpsertPresetKeepsPlaceOrAppendsAndRestamps) {
     store.setActiveTeam("t_b");
-    EncodePreset p = s().presets->front();
+    EncodePreset p = s().presets.front();
     p.id = "preset_new";
     p.teamId = "t_somebody";
     store.upsertPreset(p);
     p.id = "preset_x";
     store.upsertPreset(p);
-    ASSERT_EQ(s().presets->size(), 3u);
+    ASSERT_EQ(s().presets.size(), 3u);
 
-    EncodePreset changed = s().presets->front();  // the default, team t_qelvo
+    EncodePreset changed = s().presets.front();  // the default, team t_qelvo
     changed.name = "改名";
     store.upsertPreset(changed);
-    const auto& presets = *s().presets;
+    const auto& presets = s().presets;
     ASSERT_EQ(presets.size(), 3u);
     EXPECT_EQ(presets[0].id, "preset_default");
     EXPECT_EQ(presets[0].name, "改名");
@@ -199,7 +234,7 @@ TEST_F(StoreTest, UpsertPresetKeepsPlaceOrAppendsAndRestamps) {
     EXPECT_EQ(presets[2].id, "preset_x");
 
     store.delPreset("preset_new");
-    EXPECT_EQ(s().presets->size(), 2u);
+    EXPECT_EQ(s().presets.size(), 2u);
 }
 
 TEST_F(StoreTest, SourceJobsAreAddedFreshAndChangedByMerging) {
@@ -211,7 +246,7 @@ TEST_F(StoreTest, SourceJobsAreAddedFreshAndChangedByMerging) {
     job.teamId = "t_other";
     job.titleId = "3";
     store.addSourceJob(job);
-    SourceJob added = s().sourceJobs->back();
+    SourceJob added = s().sourceJobs.back();
     EXPECT_NE(added.id, "sj_mine");
     EXPECT_TRUE(added.id.starts_with("sj_"));
     EXPECT_FALSE(added.done);
@@ -219,47 +254,47 @@ TEST_F(StoreTest, SourceJobsAreAddedFreshAndChangedByMerging) {
     EXPECT_EQ(added.teamId, "t_qelvo");
 
     store.toggleSourceJob(added.id);
-    EXPECT_TRUE(s().sourceJobs->back().done);
+    EXPECT_TRUE(s().sourceJobs.back().done);
     store.updateSourceJob(added.id, {.title = "Vol.2b", .titleId = std::optional<std::string>()});
-    EXPECT_EQ(s().sourceJobs->back().title, "Vol.2b");
-    EXPECT_FALSE(s().sourceJobs->back().titleId);
-    EXPECT_TRUE(s().sourceJobs->back().done);
+    EXPECT_EQ(s().sourceJobs.back().title, "Vol.2b");
+    EXPECT_FALSE(s().sourceJobs.back().titleId);
+    EXPECT_TRUE(s().sourceJobs.back().done);
     store.delSourceJob(added.id);
-    EXPECT_EQ(s().sourceJobs->size(), 1u);
+    EXPECT_EQ(s().sourceJobs.size(), 1u);
 }
 
 TEST_F(StoreTest, MuxJobsGetANewIdInPlaceOfTheDraft) {
     store.setActiveTeam("t_b");
     store.addMuxJob({"draft", "Vol1", "out.mkv", {}, {}, {}, {}});
-    const MuxJob& job = s().muxJobs->back();
+    const MuxJob& job = s().muxJobs.back();
     EXPECT_TRUE(job.id.starts_with("mj_"));
     EXPECT_EQ(job.teamId, "t_b");
     store.delMuxJob(job.id);
-    EXPECT_TRUE(s().muxJobs->empty());
+    EXPECT_TRUE(s().muxJobs.empty());
 }
 
 TEST_F(StoreTest, MergesTouchOnlyTheGivenFieldsOfTheMatchingRecord) {
-    const std::string segId = (*s().segments)[1].id;
+    const std::string segId = s().segments[1].id;
     store.updateSegment(segId, {.target = "译文", .status = "translated"});
-    EXPECT_EQ((*s().segments)[1].target, "译文");
-    EXPECT_EQ((*s().segments)[1].status, "translated");
-    EXPECT_EQ((*s().segments)[0].target, "");
+    EXPECT_EQ(s().segments[1].target, "译文");
+    EXPECT_EQ(s().segments[1].status, "translated");
+    EXPECT_EQ(s().segments[0].target, "");
 
-    const std::string qcId = s().qc->front().id;
+    const std::string qcId = s().qc.front().id;
     store.setActiveTeam("t_elsewhere");  // ids act whatever the team
     store.updateQC(qcId, {.note = "缺字"});
-    EXPECT_EQ(s().qc->front().note, "缺字");
-    EXPECT_EQ(s().qc->front().status, "na");
+    EXPECT_EQ(s().qc.front().note, "缺字");
+    EXPECT_EQ(s().qc.front().status, "na");
 }
 
 TEST_F(StoreTest, GlossaryEntriesAreStampedAndRemovedById) {
     store.setActiveTeam(std::string());
     store.addGlossary("先生", "老师", "");
-    const GlossaryEntry& e = s().glossary->back();
+    const GlossaryEntry& e = s().glossary.back();
     EXPECT_TRUE(e.id.starts_with("g_"));
     EXPECT_EQ(e.teamId, "t_qelvo");
     store.delGlossary(e.id);
-    EXPECT_EQ(s().glossary->size(), 2u);
+    EXPECT_EQ(s().glossary.size(), 2u);
 }
 
 TEST_F(StoreTest, ResetAllBuildsAFreshSeed) {
@@ -267,9 +302,9 @@ TEST_F(StoreTest, ResetAllBuildsAFreshSeed) {
     store.addProject("gone", "tv");
     store.setActiveTeam("t_b");
     store.resetAll();
-    EXPECT_EQ(s().projects->size(), 1u);
-    EXPECT_NE(s().projects->front().id, before.projects->front().id);
-    EXPECT_NE(s().qc->front().id, before.qc->front().id);
+    EXPECT_EQ(s().projects.size(), 1u);
+    EXPECT_NE(s().projects.front().id, before.projects.front().id);
+    EXPECT_NE(s().qc.front().id, before.qc.front().id);
     EXPECT_EQ(s().activeTeamId, "t_qelvo");
 }
 

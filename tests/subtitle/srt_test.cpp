@@ -5,6 +5,7 @@
 namespace qelvo::subtitle {
 namespace {
 
+using state::SharedList;
 using state::SubtitleEvent;
 
 struct Cue {
@@ -13,7 +14,7 @@ struct Cue {
     bool operator==(const Cue&) const = default;
 };
 
-std::vector<Cue> cues(const std::vector<SubtitleEvent>& events) {
+std::vector<Cue> cues(const SharedList<SubtitleEvent>& events) {
     std::vector<Cue> out;
     for (const auto& e : events) out.push_back({e.start, e.end, e.text});
     return out;
@@ -103,8 +104,8 @@ TEST(SrtWrite, EmptyLineInsideTextSplitsOnReadBack) {
 }
 
 TEST(SrtRoundTrip, WholeNonNegativeTimes) {
-    std::vector<SubtitleEvent> events = {event(360000000, 360000001, "最后\n一行"), event(0, 0, "零"),
-                                         event(1, 999, "  spaces kept  "), event(59999, 3600000, "a\tb")};
+    SharedList<SubtitleEvent> events = {event(360000000, 360000001, "最后\n一行"), event(0, 0, "零"),
+                                        event(1, 999, "  spaces kept  "), event(59999, 3600000, "a\tb")};
     auto back = cues(parseSrt(writeSrt(events)));
     std::vector<Cue> want = {{0, 0, "零"},
                              {1, 999, "  spaces kept  "},

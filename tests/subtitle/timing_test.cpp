@@ -6,10 +6,11 @@
 namespace qelvo::subtitle {
 namespace {
 
+using state::SharedList;
 using state::SubtitleEvent;
 
-std::vector<SubtitleEvent> events(std::initializer_list<std::pair<double, double>> times) {
-    std::vector<SubtitleEvent> out;
+SharedList<SubtitleEvent> events(std::initializer_list<std::pair<double, double>> times) {
+    SharedList<SubtitleEvent> out;
     for (auto [s, e] : times) {
         SubtitleEvent ev;
         ev.id = "id_" + std::to_string(out.size());
@@ -23,7 +24,7 @@ std::vector<SubtitleEvent> events(std::initializer_list<std::pair<double, double
     return out;
 }
 
-std::vector<std::pair<double, double>> times(const std::vector<SubtitleEvent>& evs) {
+std::vector<std::pair<double, double>> times(const SharedList<SubtitleEvent>& evs) {
     std::vector<std::pair<double, double>> out;
     for (const auto& e : evs) out.emplace_back(e.start, e.end);
     return out;

@@ -138,7 +138,8 @@ state::SubtitleDoc parseAss(std::string_view text) {
     state::SubtitleDoc doc;
     doc.name = "imported.ass";
     doc.format = "ass";
-    doc.events.reserve(text.size() / 96 + 1);
+    std::vector<state::SubtitleEvent> events;
+    events.reserve(text.size() / 96 + 1);
     Section section = Section::None;
     bool haveColumns = false;
     Columns columns;
@@ -157,11 +158,12 @@ state::SubtitleDoc parseAss(std::string_view text) {
                 columns = readColumns(line.substr(7));
                 haveColumns = true;
             } else if (haveColumns && line.starts_with("Dialogue:")) {
-                readDialogue(line.substr(9), columns, doc.events);
+                readDialogue(line.substr(9), columns, events);
             }
         }
     });
     if (doc.styles.empty()) doc.styles.push_back(defaultStyle());
+    doc.events = state::SharedList(std::move(events));
     return doc;
 }
 

@@ -5,7 +5,7 @@
 
 namespace qelvo::subtitle::detail {
 
-std::vector<const state::SubtitleEvent*> byStart(const std::vector<state::SubtitleEvent>& events) {
+std::vector<const state::SubtitleEvent*> byStart(const state::SharedList<state::SubtitleEvent>& events) {
     std::vector<const state::SubtitleEvent*> order;
     order.reserve(events.size());
     for (const auto& e : events) order.push_back(&e);

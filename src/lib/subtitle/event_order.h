@@ -8,6 +8,6 @@
 
 namespace qelvo::subtitle::detail {
 
-std::vector<const state::SubtitleEvent*> byStart(const std::vector<state::SubtitleEvent>& events);
+std::vector<const state::SubtitleEvent*> byStart(const state::SharedList<state::SubtitleEvent>& events);
 
 }  // namespace qelvo::subtitle::detail

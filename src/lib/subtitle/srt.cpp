@@ -51,7 +51,7 @@ void finish(Block& b, std::string_view text, std::vector<state::SubtitleEvent>& 
 
 }  // namespace
 
-std::vector<state::SubtitleEvent> parseSrt(std::string_view text) {
+state::SharedList<state::SubtitleEvent> parseSrt(std::string_view text) {
     std::string withoutCr;
     if (text.find('\r') != std::string_view::npos) {
         withoutCr = detail::withoutCarriageReturns(text);
@@ -77,10 +77,10 @@ std::vector<state::SubtitleEvent> parseSrt(std::string_view text) {
         block.end = begin + line.size();
     });
     finish(block, text, events);
-    return events;
+    return state::SharedList(std::move(events));
 }
 
-std::string writeSrt(const std::vector<state::SubtitleEvent>& events) {
+std::string writeSrt(const state::SharedList<state::SubtitleEvent>& events) {
     auto order = detail::byStart(events);
     std::size_t size = 1;
     for (std::size_t i = 0; i < order.size(); ++i) {

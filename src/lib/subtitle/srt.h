@@ -10,7 +10,7 @@
 
 namespace qelvo::subtitle {
 
-std::vector<state::SubtitleEvent> parseSrt(std::string_view text);
-std::string writeSrt(const std::vector<state::SubtitleEvent>& events);
+state::SharedList<state::SubtitleEvent> parseSrt(std::string_view text);
+std::string writeSrt(const state::SharedList<state::SubtitleEvent>& events);
 
 }  // namespace qelvo::subtitle

@@ -9,11 +9,11 @@
 namespace qelvo::subtitle {
 
 // Every start and end moved by amountMs (unrounded) and held at 0 or more.
-std::vector<state::SubtitleEvent> shiftEvents(const std::vector<state::SubtitleEvent>& events,
-                                              double amountMs);
+state::SharedList<state::SubtitleEvent> shiftEvents(const state::SharedList<state::SubtitleEvent>& events,
+                                                    double amountMs);
 // Every time t becomes (t - anchor) * factor + anchor, rounded to a whole
 // millisecond (halves up) and held at 0 or more.
-std::vector<state::SubtitleEvent> scaleEvents(const std::vector<state::SubtitleEvent>& events, double factor,
-                                              double anchorMs = 0);
+state::SharedList<state::SubtitleEvent> scaleEvents(const state::SharedList<state::SubtitleEvent>& events,
+                                                    double factor, double anchorMs = 0);
 
 }  // namespace qelvo::subtitle

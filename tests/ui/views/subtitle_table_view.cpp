@@ -1,9 +1,10 @@
-// A subtitle-like table for measuring the runtime at scale: per line two
-// time fields, a duration, a two-row text box with a warning tag, and a
-// delete button. Lines are immutable snapshots, so each row's subtree is
-// memoised on its line and position and only an edited row renders again.
+// A subtitle table for measuring the runtime at scale: per line two time
+// fields, a duration, a two-row text box with a warning tag, and a delete
+// button. The lines are the subtitle document of a real store, shown through
+// the kit's virtual list, and every edit goes through the store.
+#include "state/store.h"
 #include "test_view.h"
-#include "ui/memo.h"
+#include "ui/kit/virtual_list.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,20 +19,16 @@ namespace {
 using ui::el;
 using ui::Event;
 using Clock = std::chrono::steady_clock;
-
-struct Line {
-    std::string id;
-    long start = 0, end = 0;
-    std::string text;
-};
-using LinePtr = std::shared_ptr<const Line>;
+using state::SubtitleEvent;
+using Lines = state::SharedList<SubtitleEvent>;
 
 const char* const phrases[] = {
     "我们明天一起去看海吧",           "这件事情没有你想的那么简单", "快走！他们马上就要追上来了",
     "你还记得我们第一次见面的地方吗", "对不起，我来晚了",           "今晚的月色真美",
     "只要坚持下去，就一定会有结果的", "别担心，一切都会好起来的"};
 
-std::string timeCode(long ms) {
+std::string timeCode(double time) {
+    const long ms = static_cast<long>(time);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld,%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
                   ms % 1000);
@@ -67,20 +64,37 @@ const char* const style = R"(
 )";
 
 class SubtitleTableView final : public TestView {
+    using Table = ui::kit::VirtualList<Lines>;
+    static constexpr std::size_t rowHeight = 64;
+
 public:
-    explicit SubtitleTableView(ViewContext& cx) : cx_(cx) {
+    explicit SubtitleTableView(ViewContext& cx)
+        : cx_(cx),
+          table_(
+              {.id = "sub-table", .blockClass = "sub-chunk", .rowHeight = rowHeight},
+              [this] { return store_.state().subtitle->events; },
+              [this](const SubtitleEvent& line, std::size_t index, const Table::Actions& act) {
+                  return row(line, index, act);
+              }) {
         int count = 5000;
         for (std::size_t i = 0; i + 1 < cx.args.size(); ++i) {
             if (cx.args[i] == "--rows") count = std::stoi(cx.args[i + 1]);
             if (cx.args[i] == "--timings") timingsFile_ = cx.args[i + 1];
         }
+        std::vector<SubtitleEvent> lines;
+        lines.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             std::string text = phrases[i % 8];
             if (i % 5 == 0) text += std::string("\n") + phrases[(i * 3 + 1) % 8] + phrases[(i + 5) % 8];
-            lines_.push_back(
-                std::make_shared<const Line>(Line{std::string("L").append(std::to_string(i)), i * 2500L,
-                                                  i * 2500L + 1800 + (i % 7) * 300, text}));
+            lines.push_back({std::string("L").append(std::to_string(i)), i * 2500.0,
+                             i * 2500.0 + 1800 + (i % 7) * 300, text, std::nullopt, std::nullopt});
         }
+        state::SubtitleDoc doc;
+        doc.name = "table.srt";
+        doc.format = "srt";
+        doc.events = Lines(std::move(lines));
+        store_.setSubtitle(std::move(doc));
+        changed_ = store_.subscribe([&cx](const state::AppState&) { cx.invalidate(); });
     }
 
     ~SubtitleTableView() override { writeTimings(); }
@@ -102,87 +116,61 @@ public:
 
     ui::NodePtr render() override {
         if (!firstRender_) firstRender_ = Clock::now();
-        rows_.startRender();
-        chunks_.startRender();
-        // Rows go in blocks of a fixed number and height. The page builds a
-        // block only near the screen, so the first paint lays out a few dozen
-        // rows, not thousands. The engine also checks every
-        // content-visibility:auto box on each frame after an edit, which cost
-        // 200-300 ms per keystroke with one box per row of 5,000; per block
-        // it is a few dozen boxes, and a built block skips layout off screen.
-        std::vector<ui::NodePtr> chunks;
-        for (std::size_t first = 0; first < lines_.size(); first += chunkRows) {
-            std::size_t end = std::min(lines_.size(), first + chunkRows);
-            std::vector<LinePtr> lines(lines_.begin() + static_cast<long>(first),
-                                       lines_.begin() + static_cast<long>(end));
-            std::string key = std::string("c").append(std::to_string(first / chunkRows));
-            chunks.push_back(chunks_.get(key, {lines, first}, [&] {
-                std::vector<ui::NodePtr> rows;
-                rows.reserve(lines.size());
-                for (std::size_t i = 0; i < lines.size(); ++i) {
-                    const LinePtr& line = lines[i];
-                    rows.push_back(
-                        rows_.get(line->id, {line, first + i}, [&] { return row(line, first + i); }));
-                }
-                return el("div")
-                    .key(key)
-                    .cls("sub-chunk")
-                    .lazy()
-                    .style("height: " + std::to_string(lines.size() * rowHeight) + "px")
-                    .children(std::move(rows))
-                    .build();
-            }));
-        }
         return el("div")
             .attr("id", "subtitle-table-view")
             .child(el("style").text(style))
-            .child(el("div").attr("id", "sub-table").children(std::move(chunks)));
+            .child(table_.render());
     }
 
 private:
     static double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-    ui::NodePtr row(const LinePtr& line, std::size_t index) {
-        const std::string id = line->id;
-        long length = line->end - line->start;
-        double cps = length > 0
-                         ? static_cast<double>(codePoints(line->text)) * 1000.0 / static_cast<double>(length)
-                         : 0;
-        bool longLine = line->text.find('\n') == std::string::npos && codePoints(line->text) > 18;
+    ui::NodePtr row(const SubtitleEvent& line, std::size_t index, const Table::Actions& act) {
+        const double length = line.end - line.start;
+        double cps = length > 0 ? static_cast<double>(codePoints(line.text)) * 1000.0 / length : 0;
+        bool longLine = line.text.find('\n') == std::string::npos && codePoints(line.text) > 18;
         bool flagged = cps > 18 || longLine;
         char tag[48] = "";
         if (flagged)
             std::snprintf(tag, sizeof tag, "%s%s%.1f", longLine ? "行长 " : "", cps > 18 ? "CPS " : "", cps);
         char duration[32] = "—";
-        if (length > 0)
-            std::snprintf(duration, sizeof duration, "%.2fs", static_cast<double>(length) / 1000.0);
+        if (length > 0) std::snprintf(duration, sizeof duration, "%.2fs", length / 1000.0);
         return el("div")
-            .key(id)
+            .key(line.id)
             .cls("sub-row")
-            .attr("data-line", id)
+            .attr("data-line", line.id)
             .child(el("span").cls("n").cls("bad", flagged).text(std::to_string(index + 1)))
             .child(el("input")
                        .cls("tc")
                        .attr("data-field", "start")
-                       .value(timeCode(line->start))
-                       .onInput([this, id](const Event& e) { setTime(id, e.value, true); }))
+                       .value(timeCode(line.start))
+                       .onInput(act([this](const SubtitleEvent&, std::size_t at, const Event& e) {
+                           setTime(at, e.value, true);
+                       })))
             .child(el("input")
                        .cls("tc")
                        .attr("data-field", "end")
-                       .value(timeCode(line->end))
-                       .onInput([this, id](const Event& e) { setTime(id, e.value, false); }))
+                       .value(timeCode(line.end))
+                       .onInput(act([this](const SubtitleEvent&, std::size_t at, const Event& e) {
+                           setTime(at, e.value, false);
+                       })))
             .child(el("span").cls("d").cls("bad", flagged).text(duration))
             .child(el("div")
                        .cls("tx")
                        .child(el("textarea")
                                   .attr("rows", "2")
                                   .attr("data-field", "text")
-                                  .value(line->text)
-                                  .onInput([this, id](const Event& e) { setText(id, e.value); }))
+                                  .value(line.text)
+                                  .onInput(act([this](const SubtitleEvent&, std::size_t at, const Event& e) {
+                                      setText(at, e.value);
+                                  })))
                        .child(el("span").cls("warn").text(tag)))
-            .child(el("button").cls("del").title("删除该行").text("×").onClick([this, id](const Event&) {
-                remove(id);
-            }))
+            .child(
+                el("button")
+                    .cls("del")
+                    .title("删除该行")
+                    .text("×")
+                    .onClick(act([this](const SubtitleEvent&, std::size_t at, const Event&) { remove(at); })))
             .build();
     }
 
@@ -191,36 +179,39 @@ private:
         awaitedBatch_ = runtime_ ? runtime_->lastBatchNumber() + 1 : 0;
     }
 
-    void replace(const std::string& id, const std::function<void(Line&)>& change) {
-        for (auto& line : lines_) {
-            if (line->id != id) continue;
-            Line copy = *line;
-            change(copy);
-            line = std::make_shared<const Line>(std::move(copy));
-            return;
-        }
+    // A one-line edit as an editor makes it: the document with that line replaced.
+    void change(const std::function<void(state::SubtitleDoc&)>& edit) {
+        state::SubtitleDoc doc = *store_.state().subtitle;
+        edit(doc);
+        store_.setSubtitle(std::move(doc));
     }
 
-    void setText(const std::string& id, const std::string& text) {
+    void setText(std::size_t at, const std::string& text) {
         noteKeystroke();
-        replace(id, [&](Line& l) { l.text = text; });
+        change([&](state::SubtitleDoc& doc) {
+            doc.events.update(at, [&](SubtitleEvent& l) { l.text = text; });
+        });
     }
 
-    void setTime(const std::string& id, const std::string& text, bool start) {
+    void setTime(std::size_t at, const std::string& text, bool start) {
         noteKeystroke();
         auto value = parseTimeCode(text);
         if (!value) return;
-        replace(id, [&](Line& l) { (start ? l.start : l.end) = *value; });
+        change([&](state::SubtitleDoc& doc) {
+            doc.events.update(
+                at, [&](SubtitleEvent& l) { (start ? l.start : l.end) = static_cast<double>(*value); });
+        });
     }
 
-    void remove(const std::string& id) {
-        std::erase_if(lines_, [&](const LinePtr& l) { return l->id == id; });
+    void remove(std::size_t at) {
+        change([&](state::SubtitleDoc& doc) { doc.events.erase(at); });
     }
 
     void writeTimings() const {
         if (timingsFile_.empty()) return;
         std::ofstream out(timingsFile_);
-        out << "{\"rows\":" << lines_.size() << ",\"firstPaintMs\":" << firstPaint_.value_or(-1)
+        out << "{\"rows\":" << store_.state().subtitle->events.size()
+            << ",\"firstPaintMs\":" << firstPaint_.value_or(-1)
             << ",\"createdToPaintMs\":" << createdToPaint_.value_or(-1) << ",\"keystrokeMs\":[";
         for (std::size_t i = 0; i < keystrokes_.size(); ++i) out << (i ? "," : "") << keystrokes_[i];
         out << "]}\n";
@@ -228,11 +219,9 @@ private:
 
     ViewContext& cx_;
     ui::Runtime* runtime_ = nullptr;
-    std::vector<LinePtr> lines_;
-    static constexpr std::size_t chunkRows = 100;
-    static constexpr std::size_t rowHeight = 64;
-    ui::MemoCache<std::tuple<LinePtr, std::size_t>> rows_;
-    ui::MemoCache<std::tuple<std::vector<LinePtr>, std::size_t>> chunks_;
+    state::Store store_;
+    Table table_;
+    platform::Subscription changed_;
     std::string timingsFile_;
     std::optional<Clock::time_point> firstRender_;
     Clock::time_point created_ = Clock::now();

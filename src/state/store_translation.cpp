@@ -1,0 +1,61 @@
+// The store's operations on the subtitle document, its translation segments
+// and the term base.
+#include "lib/subtitle/read_text.h"
+#include "list_edits.h"
+#include "records/ids.h"
+#include "store.h"
+#include "team.h"
+
+namespace qelvo::state {
+
+void Store::setSubtitle(SubtitleDoc doc) {
+    StatePatch p;
+    p.subtitle = share(std::move(doc));
+    set(std::move(p));
+}
+
+void Store::importSubtitleText(std::string_view text, std::string name) {
+    set([text = std::string(text), name = std::move(name)](const AppState& s) {
+        std::string stamp = teamStamp(s.activeTeamId);
+        SubtitleDoc doc = subtitle::readSubtitleText(text, name);
+        // Only an SRT document carries the team it was imported for.
+        if (doc.format == "srt") doc.teamId = stamp;
+        std::vector<Segment> segments;
+        segments.reserve(doc.events.size());
+        for (std::size_t i = 0; i < doc.events.size(); ++i) {
+            segments.push_back({newId("seg"), static_cast<int>(i), doc.events[i].text, "", "untranslated",
+                                std::nullopt, stamp});
+        }
+        StatePatch p;
+        p.subtitle = share(std::move(doc));
+        p.segments = SharedList(std::move(segments));
+        return p;
+    });
+}
+
+void Store::updateSegment(const std::string& segmentId, SegmentChanges changes) {
+    set([=](const AppState& s) {
+        StatePatch p;
+        p.segments = changed(s.segments, segmentId, [&](Segment& seg) { merge(seg, changes); });
+        return p;
+    });
+}
+
+void Store::addGlossary(std::string src, std::string dst, std::string note) {
+    set([=](const AppState& s) {
+        StatePatch p;
+        p.glossary =
+            appended(s.glossary, GlossaryEntry{newId("g"), src, dst, note, teamStamp(s.activeTeamId)});
+        return p;
+    });
+}
+
+void Store::delGlossary(const std::string& entryId) {
+    set([=](const AppState& s) {
+        StatePatch p;
+        p.glossary = without(s.glossary, entryId);
+        return p;
+    });
+}
+
+}  // namespace qelvo::state

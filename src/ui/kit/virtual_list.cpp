@@ -1,0 +1,70 @@
+#include "ui/kit/virtual_list.h"
+
+#include <algorithm>
+
+namespace qelvo::ui::kit {
+
+NodePtr VirtualListBlocks::render(const Rows& rows) {
+    // The engine checks every content-visibility:auto box on each frame after
+    // an edit; one per row of 5,000 cost 200-300 ms per keystroke, one per
+    // block costs a few dozen boxes, and a built block skips layout off screen.
+    const std::size_t size = options_.blockRows;
+    const std::size_t count = (rows.count + size - 1) / size;
+    blocks_.resize(count);
+    std::vector<NodePtr> nodes;
+    nodes.reserve(count);
+    for (std::size_t number = 0; number < count; ++number) {
+        const std::size_t first = number * size;
+        nodes.push_back(renderBlock(rows, number, first, std::min(rows.count, first + size)));
+    }
+    Element box("div");
+    if (!options_.id.empty()) box.attr("id", options_.id);
+    return box.cls(options_.cls).children(std::move(nodes)).build();
+}
+
+NodePtr VirtualListBlocks::renderBlock(const Rows& rows, std::size_t number, std::size_t first,
+                                       std::size_t end) {
+    Block& block = blocks_[number];
+    auto unchanged = [&](const RowMemo& memo, std::size_t i) {
+        // The memo holds the record, so its address cannot belong to another one.
+        return memo.index == i && memo.identity.get() == rows.address(i);
+    };
+    auto sameRows = [&] {
+        if (!block.node || block.rows.size() != end - first) return false;
+        for (std::size_t i = first; i < end; ++i)
+            if (!unchanged(block.rows[i - first], i)) return false;
+        return true;
+    };
+    if (sameRows()) return block.node;
+
+    std::vector<RowMemo> memos;
+    memos.reserve(end - first);
+    std::vector<NodePtr> nodes;
+    nodes.reserve(end - first);
+    for (std::size_t i = first; i < end; ++i) {
+        const std::string& key = rows.key(i);
+        // The row's previous subtree: at the same place in this block, or elsewhere in it.
+        auto previous = i - first < block.rows.size() && block.rows[i - first].key == key
+                            ? block.rows.begin() + static_cast<std::ptrdiff_t>(i - first)
+                            : std::find_if(block.rows.begin(), block.rows.end(),
+                                           [&](const RowMemo& m) { return m.key == key; });
+        if (previous != block.rows.end() && unchanged(*previous, i)) {
+            nodes.push_back(previous->node);
+            memos.push_back(std::move(*previous));
+            continue;
+        }
+        nodes.push_back(rows.build(i));
+        memos.push_back({key, rows.identity(i), i, nodes.back()});
+    }
+    block.rows = std::move(memos);
+    block.node = el("div")
+                     .key("b" + std::to_string(number))
+                     .cls(options_.blockClass)
+                     .lazy()
+                     .style("height: " + std::to_string((end - first) * options_.rowHeight) + "px")
+                     .children(std::move(nodes))
+                     .build();
+    return block.node;
+}
+
+}  // namespace qelvo::ui::kit
