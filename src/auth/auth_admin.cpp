@@ -53,6 +53,7 @@ void AuthProvider::updateUser(const std::string& userId, const UserChanges& chan
     if (changes.perms) body["perms"] = *changes.perms;
     if (changes.isAdmin) body["isAdmin"] = *changes.isAdmin;
     if (changes.password && !changes.password->empty()) body["password"] = *changes.password;
+    if (changes.currentPassword) body["currentPassword"] = *changes.currentPassword;
     auto effect = [this, userId](const json& data) {
         for (auto& user : session_.users)
             if (user.id == userId) mergeUserJson(user, data);

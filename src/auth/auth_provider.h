@@ -51,6 +51,8 @@ struct UserChanges {
     std::optional<std::map<std::string, bool>> perms = {};
     std::optional<bool> isAdmin = {};
     std::optional<std::string> password = {};
+    // The account's present password, which the server checks before a change of its own password.
+    std::optional<std::string> currentPassword = {};
 };
 
 class AuthProvider {
