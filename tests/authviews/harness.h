@@ -101,7 +101,9 @@ public:
 
     auth::AuthProvider& start() {
         auto& holder = provider.start();
-        holder.subscribe([this] { runtime_->invalidate(); });
+        holder.subscribe([this] {
+            if (runtime_) runtime_->invalidate();
+        });
         return holder;
     }
 
@@ -144,6 +146,17 @@ public:
         fire(m, {{"type", "change"}, {"value", on ? "1" : "0"}, {"seq", ++seq_}});
     }
     void leave(const MountedNode* m) { fire(m, {{"type", "focusout"}}); }
+    void fire(const MountedNode* m, nlohmann::json message) {
+        ASSERT_NE(m, nullptr) << "no such element";
+        message["id"] = m->id;
+        runtime_->receive(message.dump());
+        ui_.runPending();
+    }
+    // Renders again, as the frame does after a change of its own.
+    void rerender() {
+        runtime_->invalidate();
+        ui_.runPending();
+    }
 
     // Runs until `done` holds, with server answers coming back meanwhile.
     template <class Done>
@@ -173,13 +186,6 @@ private:
         if (m->node && match(*m->node)) out.push_back(m);
         for (const auto& c : m->children) collect(c.get(), match, out);
     }
-    void fire(const MountedNode* m, nlohmann::json message) {
-        ASSERT_NE(m, nullptr) << "no such element";
-        message["id"] = m->id;
-        runtime_->receive(message.dump());
-        ui_.runPending();
-    }
-
     CountingPage page_;
     std::unique_ptr<ui::Runtime> runtime_;
     std::unique_ptr<ui::ViewContext> cx_;
