@@ -1,32 +1,12 @@
 #include "work_session.h"
 
-#include <cstdio>
-#include <stdexcept>
-
 namespace qelvo::desktop {
-namespace {
 
-auth::ServerChoice chooseServerOrNone(const std::vector<std::string>& args, std::string& problem) {
-    try {
-        return auth::chooseServer(args);
-    } catch (const std::exception& e) {
-        // Local work and guest mode still work without a server; sign-in
-        // then reports that the server cannot be reached.
-        problem = e.what();
-        std::fprintf(stderr, "QELVO: the embedded collaboration server did not start: %s\n", e.what());
-        return {};
-    }
-}
-
-}  // namespace
-
-WorkSession::WorkSession(platform::Dispatcher& dispatcher, const std::vector<std::string>& args)
+WorkSession::WorkSession(platform::Dispatcher& dispatcher, const std::string& serverUrl)
     : storage(state::defaultStoragePath()),
-      lock(state::defaultStoragePath()),
       credentials(dispatcher),
       persistence(storage, credentials, dispatcher),
-      server(chooseServerOrNone(args, serverProblem)),
-      api(dispatcher, server.baseUrl),
+      api(dispatcher, serverUrl),
       auth(dispatcher, api, credentials, storage) {
     persistence.attach(store);
 }

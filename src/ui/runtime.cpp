@@ -22,14 +22,8 @@ void Runtime::receive(std::string_view message) {
         if (type == "ready") {
             session_ = m.value("session", std::string());
             ready_ = true;
-            reset_ = true;
-            dirty_ = true;
             batchNumber_ = 0;
-            tree_.clear();
-            queue_.clear();
-            reveals_.clear();
-            lastSeq_.clear();
-            schedule();
+            resetPage();
         } else if (type == "reveal") {
             if (m.contains("id") && m["id"].is_number_unsigned()) {
                 reveals_.push_back(m["id"].get<ElementId>());
@@ -43,6 +37,16 @@ void Runtime::receive(std::string_view message) {
             schedule();
         }
     }
+}
+
+void Runtime::resetPage() {
+    reset_ = true;
+    dirty_ = true;
+    tree_.clear();
+    queue_.clear();
+    reveals_.clear();
+    lastSeq_.clear();
+    schedule();
 }
 
 void Runtime::invalidate() {

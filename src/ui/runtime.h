@@ -40,6 +40,11 @@ public:
     // The state behind the views changed: render soon.
     void invalidate();
 
+    // The views were replaced wholesale: drop the mounted tree and any queued
+    // events (their handlers belong to the old views) and send the page
+    // everything again.
+    void resetPage();
+
     // Asks the element named by `ref` to run `method` in the page, after the
     // next patch batch is applied. Does nothing when no such element is shown.
     void call(const std::string& ref, std::string method, nlohmann::json args = nlohmann::json::array());

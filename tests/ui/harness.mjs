@@ -1,12 +1,10 @@
-// Starts WebKitWebDriver and the test-view program under it, one session per view.
+// Starts WebKitWebDriver and a program under it (the test-view program, or the
+// application with extra test views), one session per window.
 import { spawn } from 'node:child_process';
 import net from 'node:net';
 import { Builder, Capabilities, By, until } from 'selenium-webdriver';
 
-const binary = process.env.QELVO_TESTVIEWS;
-if (!binary) throw new Error('QELVO_TESTVIEWS must name the qelvo-testviews program');
-
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.listen(0, '127.0.0.1', () => {
@@ -29,14 +27,18 @@ async function waitForPort(port, deadline) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-// Opens the program showing test view `view`; returns { driver, close }.
-export async function openView(view, extraArgs = []) {
+// Starts `binary` with `args` (and `env` added to the environment) under
+// WebKitWebDriver; returns { driver, webdriverPid, close }.
+export async function openProgram(binary, args, env = {}) {
   const port = await freePort();
-  const webdriver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
+  const webdriver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    stdio: ['ignore', 'inherit', 'inherit'],
+    env: { ...process.env, ...env },
+  });
   await waitForPort(port, Date.now() + 20000);
   const caps = new Capabilities();
   caps.set('browserName', 'qelvo');
-  caps.set('webkitgtk:browserOptions', { binary, args: ['--automation', '--view', view, ...extraArgs] });
+  caps.set('webkitgtk:browserOptions', { binary, args: ['--automation', ...args] });
   let driver;
   try {
     driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
@@ -52,6 +54,13 @@ export async function openView(view, extraArgs = []) {
       try { await driver.quit(); } finally { webdriver.kill(); }
     },
   };
+}
+
+// Opens the test-view program showing test view `view`.
+export function openView(view, extraArgs = []) {
+  const binary = process.env.QELVO_TESTVIEWS;
+  if (!binary) throw new Error('QELVO_TESTVIEWS must name the qelvo-testviews program');
+  return openProgram(binary, ['--view', view, ...extraArgs]);
 }
 
 // Waits until `script` (returning a value) gives `expected`; returns the last value.

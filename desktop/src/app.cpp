@@ -1,0 +1,165 @@
+#include "app.h"
+
+#include "app_context.h"
+#include "host.h"
+#include "identity.h"
+#include "work_session.h"
+
+#include "auth/embedded_server.h"
+#include "shell/frame.h"
+#include "state/sealed_state.h"
+#include "state/sqlite_storage.h"
+#include "state/storage_lock.h"
+#include "ui/kit/title_bar.h"
+#include "ui/kit/toasts.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+namespace qelvo::desktop {
+
+namespace {
+
+// The same start-up failure status as the context builder (see app_context.cpp).
+constexpr int failureStatus = 101;
+constexpr const char* defaultHomeUrl = "https://qelvo.tools/";
+
+void printHelp() {
+    std::printf(
+        "%s %s — %s\n\n"
+        "Usage: qelvo [OPTION]\n\n"
+        "  --help                 show this help and exit\n"
+        "  --version              show the version and exit\n"
+        "  --server URL           the collaboration server (also QELVO_SERVER_URL); without it a\n"
+        "                         server runs inside the program on 127.0.0.1\n"
+        "  --automation           let WebKitWebDriver drive the window (interface tests)\n"
+        "  --report-first-paint   print \"first-paint <CLOCK_MONOTONIC ns>\" once the page is on screen\n"
+        "\nQELVO_HOME_URL sets the product's home page (default %s).\n",
+        identity::productName, identity::version, identity::description, defaultHomeUrl);
+}
+
+long long monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+std::string homeUrl() {
+    const char* url = std::getenv("QELVO_HOME_URL");
+    return url && *url ? url : defaultHomeUrl;
+}
+
+auth::ServerChoice chooseServerOrNone(const std::vector<std::string>& args, std::string& problem) {
+    try {
+        return auth::chooseServer(args);
+    } catch (const std::exception& e) {
+        // Local work and guest mode still work without a server; sign-in
+        // then reports that the server cannot be reached.
+        problem = e.what();
+        std::fprintf(stderr, "QELVO: the embedded collaboration server did not start: %s\n", e.what());
+        return {};
+    }
+}
+
+}  // namespace
+
+int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& a : args) {
+        if (a == "--help") {
+            printHelp();
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("%s %s\n", identity::productName, identity::version);
+            return 0;
+        }
+    }
+    g_set_prgname(identity::programName);
+    g_set_application_name(identity::productName);
+    AppContext context = buildAppContextOnLargeStack();
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "error while running QELVO: cannot open the display\n");
+        return failureStatus;
+    }
+    state::StorageLock lock(state::defaultStoragePath());
+    if (!lock.held()) {
+        // Two windows on one storage would overwrite each other's saves.
+        std::fprintf(stderr, "QELVO Tools is already open for this user; use that window.\n");
+        return 1;
+    }
+    HostOptions options = takeHostOptions(args);
+    Host host(options, context);
+    std::string serverProblem;
+    // Outlives reloads: a reload starts the session again, not the server.
+    auth::ServerChoice server = chooseServerOrNone(args, serverProblem);
+
+    ui::Runtime* runtime = nullptr;
+    auto redraw = [&runtime] {
+        if (runtime) runtime->invalidate();
+    };
+    ui::kit::TitleBar titleBar(host.services().window, redraw);
+    ui::kit::ToastList toasts(host.dispatcher(), redraw);
+    std::unique_ptr<WorkSession> work;
+    std::unique_ptr<shell::Frame> frame;
+    platform::Subscription saving;
+
+    ui::Runtime ui(host.dispatcher(), host.transport(), [&] { return frame->render(); });
+    runtime = &ui;
+    std::function<void(bool)> restart;
+    auto start = [&] {
+        work = std::make_unique<WorkSession>(host.dispatcher(), server.baseUrl);
+        int id = work->persistence.subscribe([&](const state::PersistenceStatus&) { redraw(); });
+        saving =
+            platform::Subscription([&persistence = work->persistence, id] { persistence.unsubscribe(id); });
+        shell::FrameHooks hooks{
+            .restart = [&](bool resetData) { restart(resetData); },
+            .notices =
+                [&] {
+                    std::vector<std::string> lines;
+                    // Generated on the first start and kept nowhere: this
+                    // run is the only time the user can read it.
+                    if (!server.initialAdminPassword.empty() && !work->auth.current())
+                        lines.push_back("初始管理员账号 admin 的密码：" + server.initialAdminPassword +
+                                        "（只显示这一次，请登录后尽快修改；遗失时可按 README 中 qelvo-server "
+                                        "set-password 的说明重设）");
+                    if (!serverProblem.empty()) lines.push_back("内置协作服务器未能启动：" + serverProblem);
+                    if (auto notice = persistenceNotice(work->persistence.status()); !notice.empty())
+                        lines.push_back(notice);
+                    return lines;
+                },
+            .homeUrl = homeUrl(),
+        };
+        frame = std::make_unique<shell::Frame>(
+            ui::ViewContext{work->store, work->auth, host.services(), toasts, ui, redraw}, titleBar,
+            std::move(hooks), makeView);
+    };
+    restart = [&](bool resetData) {
+        // The views and the session go first: nothing may call into them after.
+        frame.reset();
+        saving.reset();
+        work.reset();
+        if (resetData) state::SqliteKeyValueStorage(state::defaultStoragePath()).remove(state::stateKey);
+        start();
+        ui.resetPage();
+    };
+    start();
+    ui.onRenderFailed([&](std::exception_ptr error) { frame->renderFailed(error); });
+    if (options.reportFirstPaint)
+        ui.onPainted([reported = false](std::uint64_t) mutable {
+            if (reported) return;
+            reported = true;
+            std::printf("first-paint %lld\n", monotonicNs());
+            std::fflush(stdout);
+        });
+    host.attach(ui);
+    int status = host.run();
+    frame.reset();
+    return status;
+}
+
+}  // namespace qelvo::desktop

@@ -1,0 +1,62 @@
+// The application under test: a real qelvo-server on loopback with a fresh
+// SQLite file, and the program (with its test views) on a private data folder.
+import { spawn } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { By, until } from 'selenium-webdriver';
+import { freePort, openProgram } from './harness.mjs';
+
+export const adminPassword = 'admin-pass-1';
+
+export async function startServer() {
+  const bin = process.env.QELVO_SERVER;
+  if (!bin) throw new Error('QELVO_SERVER must name the qelvo-server program');
+  const dir = mkdtempSync(path.join(tmpdir(), 'qelvo-server-'));
+  const port = await freePort();
+  const proc = spawn(bin, ['--listen', `127.0.0.1:${port}`, '--db', path.join(dir, 'server.db')], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+    env: { ...process.env, QELVO_SERVER_ADMIN_PASSWORD: adminPassword },
+  });
+  const url = `http://127.0.0.1:${port}/api`;
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    try {
+      if ((await fetch(`${url}/health`)).ok) break;
+    } catch { /* not up yet */ }
+    if (Date.now() > deadline) throw new Error('qelvo-server did not start');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return {
+    url,
+    dir,
+    async api(method, route, body, token) {
+      const res = await fetch(url + route, {
+        method,
+        headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      return res.json();
+    },
+    stop() { proc.kill('SIGTERM'); },
+  };
+}
+
+// A private data folder: the work state, the storage lock, the embedded server's database.
+export const newDataFolder = () => mkdtempSync(path.join(tmpdir(), 'qelvo-data-'));
+
+export function openApp({ server, data, args = [] }) {
+  const bin = process.env.QELVO_APP;
+  if (!bin) throw new Error('QELVO_APP must name the qelvo-testapp program');
+  const serverArgs = server ? ['--server', server.url] : [];
+  return openProgram(bin, [...serverArgs, ...args], { XDG_DATA_HOME: data });
+}
+
+export const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`);
+
+export async function signIn(driver, username, password) {
+  const user = await driver.wait(until.elementLocated(By.css('input[placeholder="用户名"]')), 20000);
+  await user.sendKeys(username);
+  await driver.findElement(By.css('input[type=password]')).sendKeys(password);
+  await driver.findElement(byText('button', '登 录')).click();
+}

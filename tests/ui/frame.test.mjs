@@ -1,0 +1,195 @@
+// The application frame in the real window, against a real qelvo-server on
+// loopback: start-up screens, navigation, the sidebar, the no-team guide, the
+// read-only notice, guest mode and the crash card.
+import { afterEach, beforeEach, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { By, until } from 'selenium-webdriver';
+import { waitForScript } from './harness.mjs';
+import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
+
+const navLabels = ['项目 / 流水线', '片源 / 光盘', '翻译协作', '字幕编辑 · 打轴/特效', '编码压制', '质检 QC', '封装发布',
+  '团队与权限', '更新日志'];
+const highlighted = 'const b = document.querySelector(".nav-item.active"); '
+  + 'return b && (b.querySelector(".nav-label")?.textContent ?? b.title)';
+const roNotice = 'const r = document.querySelector(".ro-bar"); return r ? r.textContent : null';
+const screen = 'return document.querySelector(".app-layout") ? "main" : document.querySelector(".auth-screen") ? "signin" '
+  + ': document.querySelector(".crash-card") ? "crash" : document.querySelector(".boot-screen") ? "boot" : "other"';
+
+async function register(server, username, groupId = 't_qelvo') {
+  const r = await server.api('POST', '/register', { username, password: 'secret-1', displayName: username,
+    identity: 'member', groupId });
+  assert.ok(r.ok, JSON.stringify(r));
+  return r.data;
+}
+
+async function adminToken(server) {
+  const r = await server.api('POST', '/login', { username: 'admin', password: adminPassword });
+  assert.ok(r.ok, JSON.stringify(r));
+  return r.data.token;
+}
+
+async function logOut(driver) {
+  await driver.findElement(byText('button', '退出登录')).click();
+  await waitForScript(driver, screen, 'signin');
+}
+
+describe('frame', () => {
+  // A server of its own for every test: a session token left in the keyring
+  // by an earlier test means nothing to it.
+  let server;
+  beforeEach(async () => { server = await startServer(); });
+  afterEach(() => server.stop());
+
+  test('first start: sign-in, admin main layout, every entry, fold, restart restores the view', async () => {
+    const data = newDataFolder();
+    let app = await openApp({ server, data });
+    try {
+      await waitForScript(app.driver, screen, 'signin', 20000);
+      await signIn(app.driver, 'admin', adminPassword);
+      await waitForScript(app.driver, screen, 'main', 20000);
+      const standing = await app.driver.findElement(By.css('.side-standing')).getText();
+      assert.equal(standing, '系统管理员');
+      assert.match(await app.driver.findElement(By.css('.side-version')).getText(), /v1\.1\.0$/);
+      assert.equal(await app.driver.executeScript(highlighted), '项目 / 流水线');
+      for (const label of navLabels) {
+        await app.driver.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[@class="nav-label"]`
+          + `[normalize-space(.)=${JSON.stringify(label)}]]`)).click();
+        await waitForScript(app.driver, 'return document.querySelector(".nav-item.active .nav-label").textContent', label);
+        assert.equal(await app.driver.executeScript(roNotice), null, `no read-only notice for ${label}`);
+      }
+      const landing = await app.driver.findElement(By.css('a.nav-item'));
+      assert.equal(await landing.getAttribute('title'), '主页（在新标签页打开）');
+      assert.equal(await landing.getAttribute('target'), '_blank');
+      // Fold: badges only, the fold button turns.
+      await app.driver.findElement(By.css('.side-fold')).click();
+      await waitForScript(app.driver, 'return document.querySelector(".sidebar").classList.contains("collapsed")', true);
+      assert.equal(await app.driver.findElement(By.css('.side-fold')).getAttribute('title'), '展开侧栏');
+      assert.equal(await app.driver.executeScript('return document.querySelectorAll(".nav-label").length'), 0);
+      assert.equal(await app.driver.executeScript('return document.querySelector(".nav-item.active").title'), '更新日志');
+    } finally {
+      await app.close();
+    }
+    app = await openApp({ server, data });
+    try {
+      await waitForScript(app.driver, screen, 'main', 20000);
+      await waitForScript(app.driver, 'return document.querySelector(".nav-item.active .nav-label")?.textContent ?? null',
+        '更新日志');
+      assert.equal(await app.driver.executeScript('return document.querySelector(".sidebar").classList.contains("collapsed")'),
+        false);
+      await logOut(app.driver);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('a member without the project right sees the read-only notice; team falls back to the pipeline', async () => {
+    await register(server, 'reader');
+    const app = await openApp({ server, data: newDataFolder() });
+    try {
+      await signIn(app.driver, 'reader', 'secret-1');
+      await waitForScript(app.driver, screen, 'main', 20000);
+      assert.equal(await app.driver.findElement(By.css('.side-standing')).getText(), '组员');
+      await waitForScript(app.driver, roNotice,
+        '只读你暂无「项目 / 流水线」的编辑权限，可查看但无法增 / 改 / 删。如需操作，请联系组管理员在「团队与权限」中开通。');
+      await app.driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="团队与权限"]]'))
+        .click();
+      await waitForScript(app.driver, highlighted, '项目 / 流水线');
+      await logOut(app.driver);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('no team: the guide everywhere but the changelog; creating a group lets it give way with every right', async () => {
+    const { user } = await register(server, 'lonely');
+    const token = await adminToken(server);
+    assert.ok((await server.api('DELETE', `/teams/t_qelvo/members/${user.id}`, undefined, token)).ok);
+    const app = await openApp({ server, data: newDataFolder() });
+    try {
+      await signIn(app.driver, 'lonely', 'secret-1');
+      await waitForScript(app.driver, screen, 'main', 20000);
+      const guide = 'return document.querySelector(".no-team h2")?.textContent ?? null';
+      await waitForScript(app.driver, guide, '还没有加入任何团队');
+      for (const label of ['字幕编辑 · 打轴/特效', '团队与权限']) {
+        await app.driver.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[normalize-space(.)=${JSON.stringify(label)}]]`)).click();
+        await waitForScript(app.driver, guide, '还没有加入任何团队');
+      }
+      await app.driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="更新日志"]]')).click();
+      await waitForScript(app.driver, highlighted, '更新日志');
+      await waitForScript(app.driver, guide, null);
+      await app.driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="项目 / 流水线"]]')).click();
+      const create = await app.driver.wait(until.elementLocated(byText('button', '创建字幕组')), 10000);
+      assert.equal(await create.isEnabled(), false);
+      const field = await app.driver.findElement(By.css('input[placeholder="字幕组名，如：Tarnel字幕组"]'));
+      await field.sendKeys('独行字幕组');
+      await waitForScript(app.driver, 'return !document.querySelector(".no-team .btn.primary").disabled', true);
+      await create.click();
+      await waitForScript(app.driver, guide, null, 20000);
+      // The creator owns the group with every module right: no notice.
+      assert.equal(await app.driver.executeScript(roNotice), null);
+      await waitForScript(app.driver, 'return document.querySelector(".side-team .gselect-value")?.textContent ?? null',
+        '独行字幕组');
+      await logOut(app.driver);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('guest mode: read-only everywhere, the team view shows the pipeline, sign-out returns to sign-in', async () => {
+    const app = await openApp({ server, data: newDataFolder() });
+    try {
+      const guest = await app.driver.wait(until.elementLocated(byText('button', '游客只读体验（无需账号）')), 20000);
+      await guest.click();
+      await waitForScript(app.driver, screen, 'main', 20000);
+      assert.equal(await app.driver.findElement(By.css('.side-standing')).getText(), '游客 · 只读');
+      await waitForScript(app.driver, 'return document.querySelector(".side-team .gselect-value")?.textContent ?? null',
+        'Tarnel字幕组');
+      for (const label of ['片源 / 光盘', '质检 QC']) {
+        await app.driver.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[normalize-space(.)=${JSON.stringify(label)}]]`)).click();
+        await waitForScript(app.driver, `const r = document.querySelector(".ro-bar"); return !!r && r.textContent.includes("${label}")`, true);
+      }
+      await app.driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="团队与权限"]]')).click();
+      await waitForScript(app.driver, highlighted, '项目 / 流水线');
+      await logOut(app.driver);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('crash card: diagnostic, copy, reload, and reset to the seed while staying signed in', async () => {
+    const data = newDataFolder();
+    let app = await openApp({ server, data, args: ['--throw-once-in', 'changelog'] });
+    try {
+      await signIn(app.driver, 'admin', adminPassword);
+      await waitForScript(app.driver, screen, 'main', 20000);
+      await app.driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="更新日志"]]')).click();
+      await waitForScript(app.driver, screen, 'crash');
+      assert.equal(await app.driver.findElement(By.css('.crash-card h2')).getText(), '页面渲染出错');
+      const diagnostic = await app.driver.findElement(By.css('.crash-diagnostic')).getText();
+      assert.match(diagnostic, /^std::runtime_error: 测试视图在渲染时抛出的异常\n\n--- componentStack ---\n {4}in View\(changelog\)\n {4}in MainLayout\n {4}in Frame$/);
+      await app.driver.findElement(byText('button', '复制诊断信息')).click();
+      await app.driver.wait(async () => {
+        try { return execFileSync('xclip', ['-o', '-selection', 'clipboard'], { encoding: 'utf8' }) === diagnostic; } catch { return false; }
+      }, 10000);
+      // Reload: the whole start-up again; the view now draws.
+      await app.driver.findElement(byText('button', '重新加载')).click();
+      await waitForScript(app.driver, screen, 'main', 20000);
+      await waitForScript(app.driver, highlighted, '更新日志');
+    } finally {
+      await app.close();
+    }
+    app = await openApp({ server, data, args: ['--throw-in', 'changelog'] });
+    try {
+      await waitForScript(app.driver, screen, 'crash', 20000);
+      await app.driver.findElement(byText('button', '重置数据并重载')).click();
+      // The seed state opens the pipeline view; the session stays.
+      await waitForScript(app.driver, screen, 'main', 20000);
+      await waitForScript(app.driver, highlighted, '项目 / 流水线');
+      assert.equal(await app.driver.findElement(By.css('.side-standing')).getText(), '系统管理员');
+      await logOut(app.driver);
+    } finally {
+      await app.close();
+    }
+  });
+});
