@@ -27,6 +27,11 @@ struct SignIn {
             stub = std::make_unique<StubServer>();
         h = std::make_unique<ViewHarness>(ui, realServer ? server->baseUrl() : stub->baseUrl());
         h->start();
+        show();
+    }
+
+    // Shows the view anew, as the frame does after a sign-out.
+    void show() {
         h->show([this](ui::ViewContext& cx) {
             return std::make_unique<AuthScreen>(
                 cx, [this] { return route == "register"; }, [this](std::string_view r) { route = r; });
@@ -270,10 +275,7 @@ TEST(SignInView, RegistersAsMemberAndAsManagerWithTheServersMessagesInOrder) {
     // A second showing, signed out, registers a manager of a new group.
     s.h->auth().logout();
     s.route = "register";
-    s.h->show([&](ui::ViewContext& cx) {
-        return std::make_unique<AuthScreen>(
-            cx, [&] { return s.route == "register"; }, [&](std::string_view r) { s.route = r; });
-    });
+    s.show();
     s.identity("组管理");
     s.fill("账号", "zhuguan");
     s.fill("密码", "abcdef");
