@@ -9,7 +9,9 @@ import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } fr
 
 const screen = 'return document.querySelector(".app-layout") ? "main" : document.querySelector(".auth-screen") ? "signin" : "other"';
 const message = 'const m = document.querySelector(".auth-message"); return m ? m.textContent : ""';
-const lastToast = 'const t = [...document.querySelectorAll(".toast-title")].pop(); return t ? t.textContent : ""';
+// The title of the newest toast raised since the shown ones were marked.
+const newToast = 'const t = [...document.querySelectorAll(".toast")].filter((e) => !e.__seen).pop(); '
+  + 'return t ? t.querySelector(".toast-title").textContent : ""';
 
 const field = (driver, label) => driver.findElement(By.css(`input[aria-label="${label}"]`));
 
@@ -26,9 +28,9 @@ async function submitAndRead(driver, expected) {
 
 // Runs `act` and waits for a toast with `title` to be the newest one.
 async function expectToast(driver, act, title) {
-  await driver.executeScript('document.querySelectorAll(".toast").forEach((t) => t.remove())');
+  await driver.executeScript('document.querySelectorAll(".toast").forEach((t) => { t.__seen = true; })');
   await act();
-  await waitForScript(driver, lastToast, title, 20000);
+  await waitForScript(driver, newToast, title, 20000);
 }
 
 async function openNav(driver, label) {
@@ -134,8 +136,7 @@ describe('account views', () => {
       }, '字幕组名称已更新');
       c = await teamCard(d, '丙组');
       await expectToast(d, async () => {
-        await c.findElement(By.css('input[aria-label="要加入的账号名"]')).sendKeys('xiaolin');
-        await c.findElement(byText('button', '添加成员')).click();
+        await c.findElement(By.css('input[aria-label="要加入的账号名"]')).sendKeys('xiaolin', Key.ENTER);
       }, '已把 xiaolin 加入该组');
       c = await teamCard(d, '丙组');
       await expectToast(d, async () => {
@@ -174,7 +175,9 @@ describe('account views', () => {
     }
   });
 
-  // The server's check of the current password is not in this build yet.
+  // The server's check of the current password is not in this build yet; and
+  // here, unlike after the longer road of the test above, the typed passwords
+  // were found emptied before the button was pressed (the view shown anew?).
   test('own password: a wrong current password is refused', { todo: 'server check of currentPassword' }, async () => {
     const app = await openApp({ server, data: newDataFolder() });
     const d = app.driver;
@@ -184,6 +187,8 @@ describe('account views', () => {
       await waitForScript(d, screen, 'main', 20000);
       await openNav(d, '团队与权限');
       await d.wait(until.elementLocated(By.css('.account-panel')), 10000);
+      // Just after sign-in the frame may show the view anew, emptying its fields.
+      await d.sleep(1500);
       await fill(d, '当前密码', 'not-my-password');
       await fill(d, '新密码', 'new-secret-1');
       await fill(d, '确认新密码', 'new-secret-1');
