@@ -7,6 +7,7 @@
 
 #include "auth/embedded_server.h"
 #include "shell/frame.h"
+#include "shell/home_page.h"
 #include "state/sealed_state.h"
 #include "state/sqlite_storage.h"
 #include "state/storage_lock.h"
@@ -26,7 +27,6 @@ namespace {
 
 // The same start-up failure status as the context builder (see app_context.cpp).
 constexpr int failureStatus = 101;
-constexpr const char* defaultHomeUrl = "https://qelvo.tools/";
 
 void printHelp() {
     std::printf(
@@ -39,18 +39,13 @@ void printHelp() {
         "  --automation           let WebKitWebDriver drive the window (interface tests)\n"
         "  --report-first-paint   print \"first-paint <CLOCK_MONOTONIC ns>\" once the page is on screen\n"
         "\nQELVO_HOME_URL sets the product's home page (default %s).\n",
-        identity::productName, identity::version, identity::description, defaultHomeUrl);
+        identity::productName, identity::version, identity::description, shell::defaultHomePageUrl);
 }
 
 long long monotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
-std::string homeUrl() {
-    const char* url = std::getenv("QELVO_HOME_URL");
-    return url && *url ? url : defaultHomeUrl;
 }
 
 auth::ServerChoice chooseServerOrNone(const std::vector<std::string>& args, std::string& problem) {
@@ -113,9 +108,7 @@ int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
     std::function<void(bool)> restart;
     auto start = [&] {
         work = std::make_unique<WorkSession>(host.dispatcher(), server.baseUrl);
-        int id = work->persistence.subscribe([&](const state::PersistenceStatus&) { redraw(); });
-        saving =
-            platform::Subscription([&persistence = work->persistence, id] { persistence.unsubscribe(id); });
+        saving = work->persistence.subscribe([&](const state::PersistenceStatus&) { redraw(); });
         shell::FrameHooks hooks{
             .restart = [&](bool resetData) { restart(resetData); },
             .notices =
@@ -132,7 +125,7 @@ int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
                         lines.push_back(notice);
                     return lines;
                 },
-            .homeUrl = homeUrl(),
+            .homeUrl = shell::homePageUrl(),
         };
         frame = std::make_unique<shell::Frame>(
             ui::ViewContext{work->store, work->auth, host.services(), toasts, ui, redraw}, titleBar,

@@ -1,10 +1,13 @@
 #include "shell/product_views.h"
 
+#include "auth/team_view.h"
+#include "shell/changelog_view.h"
+
 namespace qelvo::shell {
 
 std::unique_ptr<ui::View> makeProductView(std::string_view key, ui::ViewContext& cx) {
-    (void)key;
-    (void)cx;
+    if (key == "team") return auth::makeTeamView(cx);
+    if (key == "changelog") return makeChangelogView(cx);
     return nullptr;
 }
 
