@@ -105,7 +105,8 @@ def main():
     for _ in range(runs):
         for name, program in programs.items():
             results[name].append(run(program))
-    print(f'{runs} runs each, alternating; medians (min-max)')
+    print(f'{runs} runs each, alternating; medians (min-max); load average at end '
+          f'{" ".join(f"{x:.1f}" for x in os.getloadavg())}')
     med = {}
     for name, rs in results.items():
         paint = [r[0] for r in rs]

@@ -12,10 +12,10 @@
 // FRAMES="name=program ..." adds other builds of the frame program to the
 // comparison; STYLES="name=file.css ..." adds the frame program with a style
 // sheet added to the page; SHOTS=folder keeps a screenshot of the whole
-// display (sign-in screen and table) of each frame setting at the first size.
+// display (sign-in screen, table before and after typing) of each frame setting at the first size.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
@@ -81,9 +81,12 @@ async function openTable(setting, rows, timings, shots) {
   const guest = By.xpath('//button[normalize-space(.)="游客只读体验（无需账号）"]');
   await app.driver.wait(until.elementLocated(guest), 60000);
   if (shots) { await app.driver.sleep(1500); screenshot(setting, 'signin'); }
-  await (await app.driver.findElement(guest)).click();
+  // Clicked in the page: the one-time notice of the embedded server's
+  // administrator password may cover the button.
+  const click = 'arguments[0].click();';
+  await app.driver.executeScript(click, await app.driver.findElement(guest));
   const entry = By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="字幕编辑 · 打轴/特效"]]');
-  await (await app.driver.wait(until.elementLocated(entry), 60000)).click();
+  await app.driver.executeScript(click, await app.driver.wait(until.elementLocated(entry), 60000));
   return app;
 }
 
@@ -100,7 +103,11 @@ async function run(setting, rows, shots) {
     await driver.wait(until.elementLocated(By.css(`[data-line="${key}"]`)), 10000);
     await driver.executeScript(`const row = document.querySelector('[data-line="${key}"]');
       row.scrollIntoView({ block: 'center' }); row.querySelector('textarea').focus();`);
-    await driver.sleep(500);
+    // Typing starts once the page is idle: two frames in a row 50 ms apart at most.
+    await driver.executeAsyncScript(`const done = arguments[0]; const from = performance.now();
+      let last = from;
+      const tick = (t) => { if (t - last < 50 || t - from > 20000) done(); else { last = t; requestAnimationFrame(tick); } };
+      requestAnimationFrame(tick);`);
     if (shots && setting.frame) { await driver.sleep(1000); screenshot(setting, 'table'); }
     await driver.executeScript(timeKeystrokes);
     const box = await driver.switchTo().activeElement();
@@ -111,6 +118,7 @@ async function run(setting, rows, shots) {
     await driver.wait(async () => driver.executeScript('return window.__benchKeys.every((k) => k.painted !== null)'), 10000)
       .catch(() => {});
     keys = await driver.executeScript('return window.__benchKeys');
+    if (shots && setting.frame) screenshot(setting, 'typed');
   } finally {
     await app.close();
   }
@@ -122,6 +130,8 @@ async function run(setting, rows, shots) {
 }
 
 const fmt = (x) => x.toFixed(1);
+const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
+console.log(`load average at start: ${load()}`);
 for (const rows of sizes) {
   for (const setting of settings) {
     const { keys, own } = await run(setting, Number(rows), rows === sizes[0]);
@@ -132,3 +142,4 @@ for (const rows of sizes) {
       (own ? `; firstPaint=${fmt(own.firstPaintMs)}ms; the view's own count: median=${fmt(median(old))}ms n=${old.length}` : ''));
   }
 }
+console.log(`load average at end: ${load()}`);
