@@ -11,8 +11,9 @@
 // Usage: node window_bench.mjs BENCHVIEWS BENCHFRAME ROWS...
 // FRAMES="name=program ..." adds other builds of the frame program to the
 // comparison; STYLES="name=file.css ..." adds the frame program with a style
-// sheet added to the page; SHOTS=folder keeps a screenshot of the whole
-// display (sign-in screen, table before and after typing) of each frame setting at the first size.
+// sheet added to the page; SHOTS=folder keeps screenshots of the whole
+// display (sign-in screen, table before and after typing) of each frame
+// setting at the first size.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -29,11 +30,10 @@ const keystrokes = 60;
 const dir = mkdtempSync(path.join(tmpdir(), 'qelvo-window-bench-'));
 
 const pairs = (text) => (text || '').split(/\s+/).filter(Boolean).map((p) => p.split('='));
-const settings = [{ name: 'page', program: benchViews }, { name: 'frame', program: benchFrame },
+const settings = [{ name: 'page', program: benchViews }, { name: 'frame', program: benchFrame, frame: true },
   ...pairs(process.env.FRAMES).map(([name, program]) => ({ name, program, frame: true })),
   ...pairs(process.env.STYLES).map(([name, file]) => ({ name, program: benchFrame, frame: true,
     style: readFileSync(file, 'utf8') }))];
-settings[1].frame = true;
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const percentile = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
@@ -42,12 +42,10 @@ const percentile = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return 
 const timeKeystrokes = `
   const box = document.activeElement;
   const keys = window.__benchKeys = [];
-  const base = box.__qseq || 0;
   // On window, bubbling: after the runtime has numbered the input.
   window.addEventListener('input', (e) => {
     if (e.target === box) keys.push({ seq: box.__qseq, at: performance.now(), painted: null });
   });
-  const applyJson = qelvo.applyJson;
   qelvo.applyJson = (text) => {
     const batch = JSON.parse(text);
     qelvo.apply(batch);
@@ -61,7 +59,7 @@ const timeKeystrokes = `
       for (const k of shown) k.painted = now - k.at;
     }, 0));
   };
-  return base;`;
+`;
 
 function screenshot(setting, what) {
   if (!process.env.SHOTS) return;
