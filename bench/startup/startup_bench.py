@@ -4,8 +4,10 @@
 For each program, in alternating runs: time from exec to the first frame the
 page paints (both report it on CLOCK_MONOTONIC), and the proportional set size
 (PSS, from /proc/PID/smaps_rollup) of the UI process and of the engine's
-processes under it, once the window has settled.
-Usage: startup_bench.py QELVO BARE_SHELL [RUNS]
+processes under it, once the window has settled. With a fresh data folder
+qelvo's first frame is its sign-in screen. Further NAME=PROGRAM arguments
+add other builds of qelvo to the comparison.
+Usage: startup_bench.py QELVO BARE_SHELL [RUNS] [NAME=PROGRAM...]
 """
 import os
 import shutil
@@ -95,14 +97,16 @@ def run(program):
 def main():
     qelvo, bare = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-    results = {'bare shell': [], 'qelvo': []}
     programs = {'bare shell': bare, 'qelvo': qelvo}
-    run(bare)  # warm the page cache for both; not counted
-    run(qelvo)
+    programs.update(arg.split('=', 1) for arg in sys.argv[4:])
+    results = {name: [] for name in programs}
+    for program in programs.values():
+        run(program)  # warm the page cache; not counted
     for _ in range(runs):
         for name, program in programs.items():
             results[name].append(run(program))
-    print(f'{runs} runs each, alternating; medians (min-max)')
+    print(f'{runs} runs each, alternating; medians (min-max); load average at end '
+          f'{" ".join(f"{x:.1f}" for x in os.getloadavg())}')
     med = {}
     for name, rs in results.items():
         paint = [r[0] for r in rs]
@@ -115,8 +119,10 @@ def main():
         detail = ', '.join(f'{k} {statistics.median(v):.0f}' for k, v in sorted(parts.items()))
         print(f'{name:>10}: first paint {med[name][0]:7.0f} ms ({min(paint):.0f}-{max(paint):.0f}); '
               f'PSS {med[name][1]:6.1f} MiB ({min(pss):.0f}-{max(pss):.0f}) [{detail}]')
-    print(f'ratio qelvo / bare shell: first paint {med["qelvo"][0] / med["bare shell"][0]:.2f}x, '
-          f'PSS {med["qelvo"][1] / med["bare shell"][1]:.2f}x (goal: within 1.15x)')
+    for name in programs:
+        if name != 'bare shell':
+            print(f'ratio {name} / bare shell: first paint {med[name][0] / med["bare shell"][0]:.2f}x, '
+                  f'PSS {med[name][1] / med["bare shell"][1]:.2f}x (goal: within 1.15x)')
 
 
 if __name__ == '__main__':

@@ -1,33 +1,98 @@
-// The UI runtime in the real window, timed by the program itself on a
-// monotonic clock: first paint of the subtitle table, and the time from a
-// keystroke's input event to the frame that shows its patch.
-// Usage: node window_bench.mjs PROGRAM ROWS...
-import { spawn } from 'node:child_process';
+// The subtitle-like table in the real window, in two settings side by side:
+// "page", the runtime's own test page (qelvo-benchviews), and "frame", the
+// product's frame with the full theme, signed in as a guest, the table as the
+// view of "字幕编辑 · 打轴/特效" (qelvo-benchframe).
+//
+// Keystroke to painted frame is timed in the page, for every keystroke: from
+// its input event to the first frame painted after a batch that carries the
+// field's value at or past that keystroke's input number (the runtime
+// returns the value with the last input number it has seen). A keystroke
+// overtaken by the next one is still timed, to the frame that shows both.
+// Usage: node window_bench.mjs BENCHVIEWS BENCHFRAME ROWS...
+// FRAMES="name=program ..." adds other builds of the frame program to the
+// comparison; STYLES="name=file.css ..." adds the frame program with a style
+// sheet added to the page; SHOTS=folder keeps screenshots of the whole
+// display (sign-in screen, table before and after typing) of each frame
+// setting at the first size.
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
-const require = createRequire(path.join(path.dirname(new URL(import.meta.url).pathname), '../../tests/ui/package.json'));
-const { Builder, Capabilities, By, until } = require('selenium-webdriver');
+const here = path.dirname(new URL(import.meta.url).pathname);
+const require = createRequire(path.join(here, '../../tests/ui/package.json'));
+const { By, until } = require('selenium-webdriver');
+const { openProgram } = await import(path.join(here, '../../tests/ui/harness.mjs'));
 
-const [program, ...sizes] = process.argv.slice(2);
+const [benchViews, benchFrame, ...sizes] = process.argv.slice(2);
 const keystrokes = 60;
 const dir = mkdtempSync(path.join(tmpdir(), 'qelvo-window-bench-'));
+
+const pairs = (text) => (text || '').split(/\s+/).filter(Boolean).map((p) => p.split('='));
+const settings = [{ name: 'page', program: benchViews }, { name: 'frame', program: benchFrame, frame: true },
+  ...pairs(process.env.FRAMES).map(([name, program]) => ({ name, program, frame: true })),
+  ...pairs(process.env.STYLES).map(([name, file]) => ({ name, program: benchFrame, frame: true,
+    style: readFileSync(file, 'utf8') }))];
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const percentile = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
 
-async function run(rows, port) {
-  const timings = path.join(dir, `timings-${rows}.json`);
-  const webdriver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
-  await new Promise((r) => setTimeout(r, 500));
-  const caps = new Capabilities();
-  caps.set('browserName', 'qelvo');
-  caps.set('webkitgtk:browserOptions', {
-    binary: program, args: ['--automation', '--view', 'subtitle-table', '--rows', String(rows), '--timings', timings],
+// Installed in the page on the focused field before typing.
+const timeKeystrokes = `
+  const box = document.activeElement;
+  const keys = window.__benchKeys = [];
+  // On window, bubbling: after the runtime has numbered the input.
+  window.addEventListener('input', (e) => {
+    if (e.target === box) keys.push({ seq: box.__qseq, at: performance.now(), painted: null });
   });
-  const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
+  qelvo.applyJson = (text) => {
+    const batch = JSON.parse(text);
+    qelvo.apply(batch);
+    const mine = (batch.values || []).find(([id]) => id === box.__q);
+    if (!mine) return;
+    const shown = keys.filter((k) => k.painted === null && !k.waiting && k.seq <= mine[2]);
+    for (const k of shown) k.waiting = true;
+    // The same frame test as the runtime's paint report.
+    requestAnimationFrame(() => setTimeout(() => {
+      const now = performance.now();
+      for (const k of shown) k.painted = now - k.at;
+    }, 0));
+  };
+`;
+
+function screenshot(setting, what) {
+  if (!process.env.SHOTS) return;
+  execFileSync('import', ['-window', 'root', path.join(process.env.SHOTS, `${setting.name}-${what}.png`)]);
+}
+
+async function openTable(setting, rows, timings, shots) {
+  const data = mkdtempSync(path.join(dir, 'data-'));
+  const env = { XDG_DATA_HOME: data, XDG_CONFIG_HOME: data, XDG_CACHE_HOME: data };
+  const args = ['--rows', String(rows), '--timings', timings];
+  if (!setting.frame) return openProgram(setting.program, ['--view', 'subtitle-table', ...args], env);
+  const app = await openProgram(setting.program, args, env);
+  if (setting.style) {
+    await app.driver.executeScript('const s = document.createElement("style"); s.textContent = arguments[0]; '
+      + 'document.head.append(s);', setting.style);
+  }
+  const guest = By.xpath('//button[normalize-space(.)="游客只读体验（无需账号）"]');
+  await app.driver.wait(until.elementLocated(guest), 60000);
+  if (shots) { await app.driver.sleep(1500); screenshot(setting, 'signin'); }
+  // Clicked in the page: the one-time notice of the embedded server's
+  // administrator password may cover the button.
+  const click = 'arguments[0].click();';
+  await app.driver.executeScript(click, await app.driver.findElement(guest));
+  const entry = By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="字幕编辑 · 打轴/特效"]]');
+  await app.driver.executeScript(click, await app.driver.wait(until.elementLocated(entry), 60000));
+  return app;
+}
+
+async function run(setting, rows, shots) {
+  const timings = path.join(dir, `timings-${setting.name}-${rows}.json`);
+  const app = await openTable(setting, rows, timings, shots);
+  const { driver } = app;
+  let keys;
   try {
     await driver.wait(until.elementLocated(By.css('.sub-row')), 60000);
     const key = `L${Math.floor(rows / 2)}`;
@@ -36,25 +101,43 @@ async function run(rows, port) {
     await driver.wait(until.elementLocated(By.css(`[data-line="${key}"]`)), 10000);
     await driver.executeScript(`const row = document.querySelector('[data-line="${key}"]');
       row.scrollIntoView({ block: 'center' }); row.querySelector('textarea').focus();`);
+    // Typing starts once the page is idle: two frames in a row 50 ms apart at most.
+    await driver.executeAsyncScript(`const done = arguments[0]; const from = performance.now();
+      let last = from;
+      const tick = (t) => { if (t - last < 50 || t - from > 20000) done(); else { last = t; requestAnimationFrame(tick); } };
+      requestAnimationFrame(tick);`);
+    if (shots && setting.frame) { await driver.sleep(1000); screenshot(setting, 'table'); }
+    await driver.executeScript(timeKeystrokes);
     const box = await driver.switchTo().activeElement();
     for (let i = 0; i < keystrokes; i++) {
       await box.sendKeys(i % 2 ? '啊' : 'a');
       await driver.sleep(40);
     }
+    await driver.wait(async () => driver.executeScript('return window.__benchKeys.every((k) => k.painted !== null)'), 10000)
+      .catch(() => {});
+    keys = await driver.executeScript('return window.__benchKeys');
+    if (shots && setting.frame) screenshot(setting, 'typed');
   } finally {
-    await driver.quit();
-    webdriver.kill();
+    await app.close();
   }
-  for (let i = 0; i < 100; i++) {
-    try { return JSON.parse(readFileSync(timings, 'utf8')); } catch { await new Promise((r) => setTimeout(r, 100)); }
+  let own = null;
+  for (let i = 0; i < 100 && !own; i++) {
+    try { own = JSON.parse(readFileSync(timings, 'utf8')); } catch { await new Promise((r) => setTimeout(r, 100)); }
   }
-  throw new Error('no timings written');
+  return { keys, own };
 }
 
-let port = 45000 + Math.floor(Math.random() * 1000);
+const fmt = (x) => x.toFixed(1);
+const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
+console.log(`load average at start: ${load()}`);
 for (const rows of sizes) {
-  const t = await run(Number(rows), port++);
-  const k = t.keystrokeMs;
-  console.log(`rows=${t.rows} firstPaint=${t.firstPaintMs.toFixed(1)}ms viewCreatedToPaint=${t.createdToPaintMs.toFixed(1)}ms ` +
-    `keystrokeToPaint median=${median(k).toFixed(2)}ms p90=${percentile(k, 0.9).toFixed(2)}ms max=${Math.max(...k).toFixed(2)}ms (n=${k.length})`);
+  for (const setting of settings) {
+    const { keys, own } = await run(setting, Number(rows), rows === sizes[0]);
+    const k = keys.filter((x) => x.painted !== null).map((x) => x.painted);
+    const old = own ? own.keystrokeMs : [];
+    console.log(`rows=${rows} ${setting.name.padEnd(8)} keystrokeToPaint median=${fmt(median(k))}ms p90=${fmt(percentile(k, 0.9))}ms ` +
+      `max=${fmt(Math.max(...k))}ms (n=${k.length} of ${keys.length} input events, ${keystrokes} keys sent)` +
+      (own ? `; firstPaint=${fmt(own.firstPaintMs)}ms; the view's own count: median=${fmt(median(old))}ms n=${old.length}` : ''));
+  }
 }
+console.log(`load average at end: ${load()}`);

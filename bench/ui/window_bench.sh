@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Runs window_bench.mjs on an optimised build under a private display.
+# Runs window_bench.mjs on an optimised build under a private display: the
+# table on the runtime's own page and inside the product's frame, per size.
 # Needs tests/ui/node_modules (scripts/setup.sh test). ROWS overrides the sizes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD:-build/bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQELVO_BENCH=ON -DQELVO_TESTS=OFF >/dev/null
-cmake --build "$build" --target qelvo-benchviews
+cmake --build "$build" --target qelvo-benchviews qelvo-benchframe
 export NO_AT_BRIDGE=1 GTK_A11Y=none
-scripts/with-services.sh node bench/ui/window_bench.mjs "$PWD/$build/bench/ui/qelvo-benchviews" ${ROWS:-500 5000 20000}
+scripts/with-services.sh node bench/ui/window_bench.mjs "$PWD/$build/bench/ui/qelvo-benchviews" \
+  "$PWD/$build/bench/ui/qelvo-benchframe" ${ROWS:-500 5000 20000}
