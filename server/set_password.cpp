@@ -107,11 +107,11 @@ std::string newPassword(const Request& request, std::istream& in, std::ostream& 
 }
 
 std::unique_ptr<Database> openDatabase(const Request& request) {
-    if (!request.postgres.empty()) return openPostgresDatabase(request.postgres);
+    if (!request.postgres.empty()) return openPostgresDatabase(request.postgres, 1);
     // Opening a missing file would create an empty database: a mistyped path must not.
     if (!std::filesystem::exists(request.sqlitePath))
         throw Failure{"no database at " + request.sqlitePath + " (give --db PATH)"};
-    return openSqliteDatabase(request.sqlitePath);
+    return openSqliteDatabase(request.sqlitePath, 1);
 }
 
 std::int64_t nowMillis() {

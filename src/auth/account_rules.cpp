@@ -1,6 +1,6 @@
 #include "account_rules.h"
 
-#include "lib/subtitle/white_space.h"
+#include "lib/text/trim.h"
 
 #include <cstddef>
 #include <vector>
@@ -47,7 +47,7 @@ bool isAccountNameCharacter(char32_t c) {
 }  // namespace
 
 bool isValidAccountName(std::string_view name) {
-    const auto chars = characters(subtitle::trim(name));
+    const auto chars = characters(text::trim(name));
     if (chars.size() < 2 || chars.size() > 24) return false;
     for (char32_t c : chars)
         if (!isAccountNameCharacter(c)) return false;
@@ -57,7 +57,7 @@ bool isValidAccountName(std::string_view name) {
 bool isLongEnoughPassword(std::string_view password) { return characters(password).size() >= 6; }
 
 std::optional<std::string> loginProblem(std::string_view username, std::string_view password) {
-    if (subtitle::trim(username).empty() || password.empty()) return "请填写用户名与密码";
+    if (text::trim(username).empty() || password.empty()) return "请填写用户名与密码";
     return std::nullopt;
 }
 
@@ -66,7 +66,7 @@ std::optional<std::string> registerProblem(const RegisterFields& fields) {
     if (!isLongEnoughPassword(fields.password)) return "密码至少 6 位";
     if (fields.confirmation != fields.password) return "两次输入的密码不一致";
     if (fields.identity == "member" && fields.groupId.empty()) return "请选择要加入的字幕组";
-    if (fields.identity == "manager" && subtitle::trim(fields.groupName).empty())
+    if (fields.identity == "manager" && text::trim(fields.groupName).empty())
         return "请填写要创建的字幕组名称";
     return std::nullopt;
 }

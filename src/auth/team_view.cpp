@@ -2,7 +2,7 @@
 
 #include "account_rules.h"
 #include "auth_provider.h"
-#include "lib/subtitle/white_space.h"
+#include "lib/text/trim.h"
 #include "platform/lifetime_guard.h"
 #include "ui/kit/toasts.h"
 #include "ui/runtime.h"
@@ -21,8 +21,8 @@ using ui::kit::ToastKind;
 using ui::kit::ToastList;
 
 bool isEnter(const Event& e) { return e.key == "Enter"; }
-bool isBlank(const std::string& text) { return subtitle::isBlank(text); }
-std::string trimmed(const std::string& text) { return std::string(subtitle::trim(text)); }
+bool isBlank(const std::string& text) { return text::isBlank(text); }
+std::string trimmed(const std::string& text) { return std::string(text::trim(text)); }
 
 const User* findUser(const std::vector<User>& users, const std::string& id) {
     auto it = std::find_if(users.begin(), users.end(), [&](const User& u) { return u.id == id; });

@@ -101,7 +101,7 @@ public:
 
     auth::AuthProvider& start() {
         auto& holder = provider.start();
-        holder.subscribe([this] {
+        changes_ = holder.subscribe([this] {
             if (runtime_) runtime_->invalidate();
         });
         return holder;
@@ -188,6 +188,7 @@ private:
     }
     CountingPage page_;
     std::unique_ptr<ui::Runtime> runtime_;
+    platform::Subscription changes_;
     std::unique_ptr<ui::ViewContext> cx_;
     std::unique_ptr<ui::View> view_;
     std::uint64_t seq_ = 0;
