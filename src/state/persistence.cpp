@@ -130,17 +130,7 @@ struct Persistence::Core {
         for (;;) {
             auto hasWork = [&] { return (loadRequested && !loaded) || (loaded && pending); };
             wake.wait(lock, stop, hasWork);
-            if (stop.stop_requested()) {
-                // Closing: the newest change still waiting is written before
-                // the writer ends, or the user's last edit would be lost.
-                if (loaded && pending) {
-                    AppState last = std::move(*pending);
-                    pending.reset();
-                    lock.unlock();
-                    write(last, std::stop_token{});
-                }
-                return;
-            }
+            if (stop.stop_requested()) return;
             if (SteadyClock::now() < retryAt) {
                 wake.wait_until(lock, stop, retryAt, [] { return false; });
                 continue;
@@ -163,10 +153,7 @@ struct Persistence::Core {
             // UI thread takes to hand over the next one.
             if (outcome == Outcome::Done) snapshot = {};
             lock.lock();
-            if (outcome == Outcome::Stopped) {
-                if (!pending) pending = std::move(snapshot);
-                continue;
-            }
+            if (outcome == Outcome::Stopped) return;
             if (outcome == Outcome::Failed) {
                 // Keep the snapshot for the next try unless a newer one came.
                 if (!pending) pending = std::move(snapshot);

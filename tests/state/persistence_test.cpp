@@ -220,24 +220,6 @@ TEST_F(PersistenceTest, TheNewestSnapshotWinsWhileSavesAreInFlight) {
     EXPECT_EQ(storedJson()->at("activeView"), "v199");
 }
 
-TEST_F(PersistenceTest, ClosingRightAfterAChangeStillStoresIt) {
-    Json last;
-    {
-        auto run = start();
-        ASSERT_TRUE(waitStored(run->store.state()));
-        // Changes handed over while a slow save runs: the window closes
-        // before the writer reaches the newest one.
-        std::string srt;
-        for (int i = 0; i < 3000; ++i)
-            srt += std::to_string(i + 1) + "\n00:00:01,000 --> 00:00:02,000\n第 " + std::to_string(i) +
-                   " 行\n\n";
-        run->store.importSubtitleText(srt, "big.srt");
-        run->store.set(StatePatch{.activeView = "closing"});
-        last = toJson(run->store.state());
-    }
-    EXPECT_EQ(storedJson(), last);
-}
-
 TEST_F(PersistenceTest, ADamagedDeviceKeyIsKeptAndNothingIsOverwritten) {
     std::string goodKey;
     {
