@@ -21,8 +21,6 @@ using ui::kit::ToastKind;
 using ui::kit::ToastList;
 
 bool isEnter(const Event& e) { return e.key == "Enter"; }
-bool isBlank(const std::string& text) { return text::isBlank(text); }
-std::string trimmed(const std::string& text) { return std::string(text::trim(text)); }
 
 const User* findUser(const std::vector<User>& users, const std::string& id) {
     auto it = std::find_if(users.begin(), users.end(), [&](const User& u) { return u.id == id; });
@@ -119,7 +117,7 @@ private:
 
     NodePtr createRow() {
         auto create = [this] {
-            if (isBlank(newTeam_)) return;
+            if (text::isBlank(newTeam_)) return;
             std::string name = std::exchange(newTeam_, {});
             auth_.createTeam(name, report(toasts_, "字幕组已创建"));
         };
@@ -136,7 +134,7 @@ private:
                        .onKeyDown([create](const Event& e) {
                            if (isEnter(e)) create();
                        }))
-            .child(button("创建字幕组", isBlank(newTeam_), [create](const Event&) { create(); }));
+            .child(button("创建字幕组", text::isBlank(newTeam_), [create](const Event&) { create(); }));
     }
 
     NodePtr teamCard(const Team& team, const User& current, bool admin) {
@@ -200,7 +198,7 @@ private:
         auto team = std::find_if(auth_.teams().begin(), auth_.teams().end(),
                                  [&](const Team& t) { return t.id == teamId; });
         if (team == auth_.teams().end() || pending->second == team->name) return;
-        const std::string name = trimmed(pending->second);
+        const std::string name = std::string(text::trim(pending->second));
         if (name.empty()) {
             pendingNames_.erase(pending);
             return;
@@ -247,7 +245,7 @@ private:
     NodePtr addRow(const Team& team) {
         std::string& pending = pendingMembers_[team.id];
         auto add = [this, teamId = team.id] {
-            const std::string name = trimmed(pendingMembers_[teamId]);
+            const std::string name = std::string(text::trim(pendingMembers_[teamId]));
             if (name.empty()) return;
             auth_.addMember(teamId, name,
                             [this, done = report(toasts_, "已把 " + name + " 加入该组"),
@@ -274,7 +272,7 @@ private:
                     .onKeyDown([add](const Event& e) {
                         if (isEnter(e)) add();
                     }))
-            .child(button("添加成员", isBlank(pending), [add](const Event&) { add(); }))
+            .child(button("添加成员", text::isBlank(pending), [add](const Event&) { add(); }))
             .child(el("span").cls("hint").text("对方需先在本站注册；添加后即可看到本组数据。"));
     }
 
@@ -381,10 +379,10 @@ private:
 
     NodePtr accountPanel(const User& current) {
         const std::string shownName = ownName_.value_or(current.displayName);
-        const bool nameUnchanged = trimmed(shownName) == current.displayName;
+        const bool nameUnchanged = text::trim(shownName) == current.displayName;
         auto saveName = [this, nameUnchanged] {
             if (nameUnchanged || !auth_.current()) return;
-            auth_.updateUser(auth_.current()->id, {.displayName = trimmed(*ownName_)},
+            auth_.updateUser(auth_.current()->id, {.displayName = std::string(text::trim(*ownName_))},
                              report(toasts_, "显示名已更新", guard_.guarded([this] {
                                  ownName_.reset();
                                  cx_.invalidate();
