@@ -1,13 +1,16 @@
 #pragma once
 // A list of records that shares them. Each record sits behind its own
-// pointer to a const value and the array of those pointers is shared between
-// copies of the list: copying a list costs one reference count, and changing
-// one record copies the pointers (never the records) and gives only that
-// record a new pointer. A view can therefore memoise a row on its pointer,
-// and a snapshot of the state keeps every record it was given.
+// pointer to a const value; the pointers sit in fixed-size chunks, and both
+// the chunks and the table of chunks are shared between copies of the list.
+// Copying a list costs one reference count; changing one record copies the
+// table of chunks and the one chunk holding it (about 2 * sqrt(n) pointers
+// at the sizes a subtitle file reaches), never the records, and gives only
+// that record a new pointer. A view can therefore memoise a row on its
+// pointer, and a snapshot of the state keeps every record it was given.
 //
 // Reading looks like a vector of T; edits look like a vector's too but never
-// touch an array another copy can see (copy on write).
+// touch a chunk or table another copy can see (copy on write). Edits that
+// move records (erase, sort) rebuild the chunks, as a vector would move them.
 
 #include <algorithm>
 #include <compare>
@@ -29,6 +32,18 @@ public:
     using value_type = T;
     using size_type = std::size_t;
 
+private:
+    static constexpr std::size_t kChunk = 128;
+    using Chunk = std::vector<Row>;
+    // Every chunk holds kChunk rows except the last, so row i is at
+    // chunks[i / kChunk][i % kChunk].
+    struct Body {
+        std::vector<std::shared_ptr<Chunk>> chunks;
+        std::size_t size = 0;
+        const Row& at(std::size_t i) const { return (*chunks[i / kChunk])[i % kChunk]; }
+    };
+
+public:
     class const_iterator {
     public:
         using iterator_concept = std::random_access_iterator_tag;
@@ -39,27 +54,30 @@ public:
         using reference = const T&;
 
         const_iterator() = default;
-        explicit const_iterator(const Row* at) : at_(at) {}
-        const T& operator*() const { return **at_; }
-        const T* operator->() const { return at_->get(); }
-        const T& operator[](difference_type n) const { return *at_[n]; }
-        const_iterator& operator++() { return ++at_, *this; }
-        const_iterator operator++(int) { return const_iterator(at_++); }
-        const_iterator& operator--() { return --at_, *this; }
-        const_iterator operator--(int) { return const_iterator(at_--); }
-        const_iterator& operator+=(difference_type n) { return at_ += n, *this; }
-        const_iterator& operator-=(difference_type n) { return at_ -= n, *this; }
+        const_iterator(const Body* body, std::size_t i) : body_(body), i_(i) {}
+        const T& operator*() const { return *row(); }
+        const T* operator->() const { return row().get(); }
+        const T& operator[](difference_type n) const { return *body_->at(i_ + static_cast<std::size_t>(n)); }
+        const_iterator& operator++() { return ++i_, *this; }
+        const_iterator operator++(int) { return const_iterator(body_, i_++); }
+        const_iterator& operator--() { return --i_, *this; }
+        const_iterator operator--(int) { return const_iterator(body_, i_--); }
+        const_iterator& operator+=(difference_type n) { return i_ += static_cast<std::size_t>(n), *this; }
+        const_iterator& operator-=(difference_type n) { return i_ -= static_cast<std::size_t>(n), *this; }
         friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
         friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
         friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
-        friend difference_type operator-(const_iterator a, const_iterator b) { return a.at_ - b.at_; }
-        bool operator==(const const_iterator&) const = default;
-        auto operator<=>(const const_iterator&) const = default;
+        friend difference_type operator-(const_iterator a, const_iterator b) {
+            return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+        auto operator<=>(const const_iterator& o) const { return i_ <=> o.i_; }
         // The shared pointer of the record this iterator is at.
-        const Row& row() const { return *at_; }
+        const Row& row() const { return body_->at(i_); }
 
     private:
-        const Row* at_ = nullptr;
+        const Body* body_ = nullptr;
+        std::size_t i_ = 0;
     };
     using iterator = const_iterator;
 
@@ -74,31 +92,42 @@ public:
         std::vector<Row> rows;
         rows.reserve(block->size());
         for (const T& item : *block) rows.emplace_back(block, &item);
-        rows_ = std::make_shared<std::vector<Row>>(std::move(rows));
+        assign(std::move(rows));
     }
     static SharedList fromRows(std::vector<Row> rows) {
         SharedList list;
-        if (!rows.empty()) list.rows_ = std::make_shared<std::vector<Row>>(std::move(rows));
+        list.assign(std::move(rows));
         return list;
     }
 
-    std::size_t size() const { return rows_ ? rows_->size() : 0; }
+    std::size_t size() const { return body_ ? body_->size : 0; }
     bool empty() const { return size() == 0; }
-    const T& operator[](std::size_t i) const { return *(*rows_)[i]; }
-    const T& front() const { return *rows_->front(); }
-    const T& back() const { return *rows_->back(); }
-    const_iterator begin() const { return const_iterator(rows_ ? rows_->data() : nullptr); }
-    const_iterator end() const { return const_iterator(rows_ ? rows_->data() + rows_->size() : nullptr); }
+    const T& operator[](std::size_t i) const { return *body_->at(i); }
+    const T& front() const { return (*this)[0]; }
+    const T& back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return const_iterator(body_.get(), 0); }
+    const_iterator end() const { return const_iterator(body_.get(), size()); }
 
     // The pointer of record `i`: the same until that record is changed.
-    const Row& row(std::size_t i) const { return (*rows_)[i]; }
-    // True when both lists are the same array (neither changed since one was copied from the other).
-    bool sameAs(const SharedList& other) const { return rows_ == other.rows_; }
+    const Row& row(std::size_t i) const { return body_->at(i); }
+    // True when both lists are the same table (neither changed since one was copied from the other).
+    bool sameAs(const SharedList& other) const { return body_ == other.body_; }
     std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
 
-    void clear() { rows_.reset(); }
-    void push_back(T value) { writable().push_back(std::make_shared<const T>(std::move(value))); }
-    void set(std::size_t i, T value) { writable()[i] = std::make_shared<const T>(std::move(value)); }
+    void clear() { body_.reset(); }
+    void push_back(T value) {
+        Body& body = writableBody();
+        if (body.size % kChunk == 0) {
+            body.chunks.push_back(std::make_shared<Chunk>());
+            body.chunks.back()->reserve(kChunk);
+        }
+        writableChunk(body, body.chunks.size() - 1).push_back(std::make_shared<const T>(std::move(value)));
+        ++body.size;
+    }
+    void set(std::size_t i, T value) {
+        Body& body = writableBody();
+        writableChunk(body, i / kChunk)[i % kChunk] = std::make_shared<const T>(std::move(value));
+    }
     // Applies `change` to a copy of record `i`, which then replaces it.
     template <class Change>
     void update(std::size_t i, Change&& change) {
@@ -107,33 +136,62 @@ public:
         set(i, std::move(copy));
     }
     void erase(std::size_t i) {
-        auto& rows = writable();
+        std::vector<Row> rows = allRows();
         rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+        assign(std::move(rows));
     }
     template <class Pred>
     void eraseIf(Pred&& pred) {
         if (std::none_of(begin(), end(), pred)) return;
-        std::erase_if(writable(), [&](const Row& row) { return pred(*row); });
+        std::vector<Row> rows = allRows();
+        std::erase_if(rows, [&](const Row& row) { return pred(*row); });
+        assign(std::move(rows));
     }
     // Stable sort by `key(const T&)`; the records themselves do not move.
     template <class Key>
     void sortBy(Key&& key) {
-        auto& rows = writable();
+        std::vector<Row> rows = allRows();
         std::stable_sort(rows.begin(), rows.end(),
                          [&](const Row& a, const Row& b) { return key(*a) < key(*b); });
+        assign(std::move(rows));
     }
 
 private:
-    // The array of this list alone: copied first when another list shares it.
-    std::vector<Row>& writable() {
-        if (!rows_)
-            rows_ = std::make_shared<std::vector<Row>>();
-        else if (rows_.use_count() > 1)
-            rows_ = std::make_shared<std::vector<Row>>(*rows_);
-        return *rows_;
+    std::vector<Row> allRows() const {
+        std::vector<Row> rows;
+        rows.reserve(size());
+        for (auto it = begin(); it != end(); ++it) rows.push_back(it.row());
+        return rows;
+    }
+    void assign(std::vector<Row> rows) {
+        body_.reset();
+        if (rows.empty()) return;
+        auto body = std::make_shared<Body>();
+        body->size = rows.size();
+        for (std::size_t at = 0; at < rows.size(); at += kChunk) {
+            const auto first = rows.begin() + static_cast<std::ptrdiff_t>(at);
+            const auto last = rows.begin() + static_cast<std::ptrdiff_t>(std::min(at + kChunk, rows.size()));
+            body->chunks.push_back(
+                std::make_shared<Chunk>(std::make_move_iterator(first), std::make_move_iterator(last)));
+        }
+        body_ = std::move(body);
+    }
+    // The table of this list alone: copied first when another list shares it.
+    Body& writableBody() {
+        if (!body_)
+            body_ = std::make_shared<Body>();
+        else if (body_.use_count() > 1)
+            body_ = std::make_shared<Body>(*body_);
+        return *body_;
+    }
+    // Chunk `c` of this list alone (the table already is).
+    static Chunk& writableChunk(Body& body, std::size_t c) {
+        auto& chunk = body.chunks[c];
+        if (chunk.use_count() > 1) chunk = std::make_shared<Chunk>(*chunk);
+        return *chunk;
     }
 
-    std::shared_ptr<std::vector<Row>> rows_;
+    std::shared_ptr<Body> body_;
 };
 
 // Position of the first record whose `id` is `id`.
