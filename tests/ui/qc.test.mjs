@@ -36,6 +36,20 @@ async function openNav(d, label) {
   await d.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[@class="nav-label"][normalize-space(.)=${JSON.stringify(label)}]]`)).click();
 }
 
+// The program on a fresh data folder, the administrator signed in, the QC view shown.
+async function openAsAdmin(server) {
+  const app = await openApp({ server, data: newDataFolder() });
+  try {
+    await signIn(app.driver, 'admin', adminPassword);
+    await waitForScript(app.driver, screen, 'main', 20000);
+    await openNav(app.driver, '质检 QC');
+    return app;
+  } catch (e) {
+    await app.close();
+    throw e;
+  }
+}
+
 async function logOut(d) {
   await d.findElement(byText('button', '退出登录')).click();
   await waitForScript(d, screen, 'signin', 20000);
@@ -49,12 +63,9 @@ describe('QC view', () => {
   test('results change the counters and the advice; notes are kept; another team has no items', async () => {
     const login = await server.api('POST', '/login', { username: 'admin', password: adminPassword });
     assert.ok((await server.api('POST', '/teams', { name: '乙组' }, login.data.token)).ok);
-    const app = await openApp({ server, data: newDataFolder() });
+    const app = await openAsAdmin(server);
     const d = app.driver;
     try {
-      await signIn(d, 'admin', adminPassword);
-      await waitForScript(d, screen, 'main', 20000);
-      await openNav(d, '质检 QC');
       const fresh = Array(9).fill('不适用');
       await waitShown(d, { counts: ['通过 0', '不通过 0', '待检 9'], rows: rowsWith(fresh), advice: `note: ${none}` }, 20000);
       assert.equal(await d.findElement(By.css('.qc-view .page-head h1')).getText(), '质检 QC');
@@ -99,12 +110,9 @@ describe('QC view', () => {
     const reg = await server.api('POST', '/register', { username: 'reader', password: 'secret-1', displayName: 'reader',
       identity: 'member', groupId: 't_qelvo' });
     assert.ok(reg.ok, JSON.stringify(reg));
-    const app = await openApp({ server, data: newDataFolder() });
+    const app = await openAsAdmin(server);
     const d = app.driver;
     try {
-      await signIn(d, 'admin', adminPassword);
-      await waitForScript(d, screen, 'main', 20000);
-      await openNav(d, '质检 QC');
       await waitForScript(d, 'return document.querySelectorAll(".qc-table tbody tr").length', 9, 20000);
       await setResult(d, 0, '不通过');
       await waitForScript(d, 'return document.querySelector(".qc-advice").textContent',

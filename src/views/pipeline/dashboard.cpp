@@ -27,6 +27,10 @@ constexpr const char* rightKey = "project";
 
 bool opensRow(const Event& e) { return e.key == "Enter" || e.key == " "; }
 
+ui::Element panel(std::string_view cls, std::string title) {
+    return el("section").cls("panel").cls(cls).child(el("h3").text(std::move(title)));
+}
+
 class Dashboard final : public ui::View {
 public:
     explicit Dashboard(ui::ViewContext& cx) : cx_(cx), shownProjectId_(cx.store.state().activeProjectId) {}
@@ -74,38 +78,35 @@ private:
                          .onChange = [this](const std::string& t) { newType_ = t; },
                          .className = "project-type"};
 
-        auto panel = el("section")
-                         .cls("panel")
-                         .cls("project-panel")
-                         .child(el("h3").text("项目"))
-                         .child(el("div")
-                                    .cls("section-desc")
-                                    .text("切换或新建项目；点击下方集数行可展开该话的 11 "
-                                          "个环节，为每个环节设置状态、负责人与备注。"))
-                         .child(el("div")
-                                    .cls("row")
-                                    .cls("project-row")
-                                    .child(chooser)
-                                    .child(el("input")
-                                               .attr("type", "text")
-                                               .attr("placeholder", "新项目名称")
-                                               .attr("aria-label", "新项目名称")
-                                               .cls("project-name")
-                                               .value(newName_)
-                                               .onInput([this](const Event& e) { newName_ = e.value; })
-                                               .onKeyDown([this](const Event& e) {
-                                                   if (e.key == "Enter") create();
-                                               }))
-                                    .child(type)
-                                    .child(el("button")
-                                               .attr("type", "button")
-                                               .cls("btn")
-                                               .cls("primary")
-                                               .flag("disabled", !canEdit)
-                                               .text("新建项目")
-                                               .onClick([this](const Event&) { create(); })));
-        if (current) panel.child(tagsRow(*current));
-        return panel;
+        auto out = panel("project-panel", "项目")
+                       .child(el("div")
+                                  .cls("section-desc")
+                                  .text("切换或新建项目；点击下方集数行可展开该话的 11 "
+                                        "个环节，为每个环节设置状态、负责人与备注。"))
+                       .child(el("div")
+                                  .cls("row")
+                                  .cls("project-row")
+                                  .child(chooser)
+                                  .child(el("input")
+                                             .attr("type", "text")
+                                             .attr("placeholder", "新项目名称")
+                                             .attr("aria-label", "新项目名称")
+                                             .cls("project-name")
+                                             .value(newName_)
+                                             .onInput([this](const Event& e) { newName_ = e.value; })
+                                             .onKeyDown([this](const Event& e) {
+                                                 if (e.key == "Enter") create();
+                                             }))
+                                  .child(type)
+                                  .child(el("button")
+                                             .attr("type", "button")
+                                             .cls("btn")
+                                             .cls("primary")
+                                             .flag("disabled", !canEdit)
+                                             .text("新建项目")
+                                             .onClick([this](const Event&) { create(); })));
+        if (current) out.child(tagsRow(*current));
+        return out;
     }
 
     static NodePtr tagsRow(const Project& project) {
@@ -126,28 +127,24 @@ private:
             if (isOpen) opened = &episode;
             body.child(episodeRow(episode, isOpen));
         }
-        auto panel = el("section")
-                         .cls("panel")
-                         .cls("episode-panel")
-                         .child(el("h3").text("集数进度"))
-                         .child(el("div")
-                                    .cls("table-wrap")
-                                    .child(el("table")
-                                               .cls("episode-table")
-                                               .child(el("thead").child(el("tr")
-                                                                            .child(el("th").text("话数"))
-                                                                            .child(el("th").text("标题"))
-                                                                            .child(el("th").text("完成"))
-                                                                            .child(el("th").text("进度"))))
-                                               .child(body)));
+        auto out = panel("episode-panel", "集数进度")
+                       .child(el("div")
+                                  .cls("table-wrap")
+                                  .child(el("table")
+                                             .cls("episode-table")
+                                             .child(el("thead").child(el("tr")
+                                                                          .child(el("th").text("话数"))
+                                                                          .child(el("th").text("标题"))
+                                                                          .child(el("th").text("完成"))
+                                                                          .child(el("th").text("进度"))))
+                                             .child(body)));
         if (opened) {
-            panel.child(
-                el("h4").cls("stage-head").text(opened->code + " · " + opened->title + " — 环节状态"));
+            out.child(el("h4").cls("stage-head").text(opened->code + " · " + opened->title + " — 环节状态"));
             auto grid = el("div").cls("stage-grid");
             for (const auto& role : opened->roles) grid.child(stageCard(opened->id, role, canEdit));
-            panel.child(grid);
+            out.child(grid);
         }
-        return panel;
+        return out;
     }
 
     NodePtr episodeRow(const Episode& episode, bool isOpen) {
