@@ -2,12 +2,16 @@
 
 #include "auth/team_view.h"
 #include "shell/changelog_view.h"
+#include "views/pipeline/dashboard.h"
+#include "views/qc/qc_view.h"
 
 namespace qelvo::shell {
 
 std::unique_ptr<ui::View> makeProductView(std::string_view key, ui::ViewContext& cx) {
     if (key == "team") return auth::makeTeamView(cx);
     if (key == "changelog") return makeChangelogView(cx);
+    if (key == "dashboard") return views::pipeline::makeDashboard(cx);
+    if (key == "qc") return views::qc::makeQcView(cx);
     return nullptr;
 }
 
