@@ -175,10 +175,7 @@ describe('account views', () => {
     }
   });
 
-  // The server's check of the current password is not in this build yet; and
-  // here, unlike after the longer road of the test above, the typed passwords
-  // were found emptied before the button was pressed (the view shown anew?).
-  test('own password: a wrong current password is refused', { todo: 'server check of currentPassword' }, async () => {
+  test('own password: a wrong current password is refused', async () => {
     const app = await openApp({ server, data: newDataFolder() });
     const d = app.driver;
     try {
@@ -187,8 +184,6 @@ describe('account views', () => {
       await waitForScript(d, screen, 'main', 20000);
       await openNav(d, '团队与权限');
       await d.wait(until.elementLocated(By.css('.account-panel')), 10000);
-      // Just after sign-in the frame may show the view anew, emptying its fields.
-      await d.sleep(1500);
       await fill(d, '当前密码', 'not-my-password');
       await fill(d, '新密码', 'new-secret-1');
       await fill(d, '确认新密码', 'new-secret-1');
