@@ -4,6 +4,8 @@
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import path from 'node:path';
 import { By, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
 import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
@@ -188,6 +190,41 @@ describe('frame', () => {
       await waitForScript(app.driver, highlighted, '项目 / 流水线');
       assert.equal(await app.driver.findElement(By.css('.side-standing')).getText(), '系统管理员');
       await logOut(app.driver);
+    } finally {
+      await app.close();
+    }
+  });
+
+  // Without a configured server the program starts its own. Its generated
+  // password shows once, on the start screen; a lost one is set anew with
+  // qelvo-server set-password on the program's database while it is closed.
+  test('embedded server: the one-time password signs in; set-password replaces it', async () => {
+    const data = newDataFolder();
+    const notice = 'const n = [...document.querySelectorAll(".frame-notices .warn-box")]'
+      + '.map((e) => e.textContent).find((t) => t.startsWith("初始管理员账号 admin 的密码：")); return n ?? null';
+    let app = await openApp({ data });
+    try {
+      await waitForScript(app.driver, screen, 'signin', 20000);
+      const text = await app.driver.executeScript(notice);
+      const [, generated] = /^初始管理员账号 admin 的密码：(.+?)（只显示这一次/.exec(text);
+      await signIn(app.driver, 'admin', generated);
+      await waitForScript(app.driver, screen, 'main', 20000);
+      assert.equal(await app.driver.executeScript(notice), null, 'the password is shown only before signing in');
+      await logOut(app.driver);
+    } finally {
+      await app.close();
+    }
+
+    const file = path.join(data, 'new-password');
+    writeFileSync(file, 'replaced-pass-1\n');
+    execFileSync(process.env.QELVO_SERVER, ['set-password', 'admin', '--db', path.join(data, 'qelvo', 'server.db'),
+      '--password-file', file]);
+    app = await openApp({ data });
+    try {
+      await waitForScript(app.driver, screen, 'signin', 20000);
+      assert.equal(await app.driver.executeScript(notice), null, 'a second start generates nothing');
+      await signIn(app.driver, 'admin', 'replaced-pass-1');
+      await waitForScript(app.driver, screen, 'main', 20000);
     } finally {
       await app.close();
     }
