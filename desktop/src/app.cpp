@@ -20,6 +20,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace qelvo::desktop {
 
@@ -60,6 +63,48 @@ auth::ServerChoice chooseServerOrNone(const std::vector<std::string>& args, std:
     }
 }
 
+// The server choice made on a thread of its own. The result reaches the UI
+// thread through the dispatcher; one never delivered (the window closed
+// first) is dropped after the thread has ended, so the server stops in order.
+class ServerStart {
+public:
+    struct Result {
+        auth::ServerChoice choice;
+        std::string problem;
+    };
+
+    explicit ServerStart(std::vector<std::string> args)
+        : thread_([this, args = std::move(args)] {
+              Result result;
+              result.choice = chooseServerOrNone(args, result.problem);
+              std::lock_guard lock(mutex_);
+              result_ = std::move(result);
+              if (deliver_) deliver_();
+          }) {}
+    ~ServerStart() { thread_.join(); }
+
+    // Calls `done` on the UI thread once, with the result.
+    void whenDone(platform::Dispatcher& ui, std::function<void(Result)> done) {
+        std::lock_guard lock(mutex_);
+        deliver_ = [this, &ui, done = std::move(done)] {
+            ui.post([this, done] {
+                std::optional<Result> result;
+                {
+                    std::lock_guard lock(mutex_);
+                    result.swap(result_);
+                }
+                if (result) done(std::move(*result));
+            });
+        };
+        if (result_) deliver_();
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<Result> result_;
+    std::function<void()> deliver_;
+    std::thread thread_;  // last: starts once the members above exist
+};
 }  // namespace
 
 int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
@@ -87,11 +132,16 @@ int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
         std::fprintf(stderr, "QELVO Tools is already open for this user; use that window.\n");
         return 1;
     }
+    // The embedded server (its database and, on a first start, the hash of
+    // the administrator's password: a good part of a second) starts on its
+    // own thread while the window and the page load; the session starts once
+    // the server's address is known. It outlives reloads: a reload starts the
+    // session again, not the server.
+    ServerStart serverStart(args);
     HostOptions options = takeHostOptions(args);
     Host host(options, context);
     std::string serverProblem;
-    // Outlives reloads: a reload starts the session again, not the server.
-    auth::ServerChoice server = chooseServerOrNone(args, serverProblem);
+    auth::ServerChoice server;
 
     ui::Runtime* runtime = nullptr;
     auto redraw = [&runtime] {
@@ -103,7 +153,8 @@ int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
     std::unique_ptr<shell::Frame> frame;
     platform::Subscription saving;
 
-    ui::Runtime ui(host.dispatcher(), host.transport(), [&] { return frame->render(); });
+    ui::Runtime ui(host.dispatcher(), host.transport(),
+                   [&] { return frame ? frame->render() : shell::renderStarting(titleBar); });
     runtime = &ui;
     std::function<void(bool)> restart;
     auto start = [&] {
@@ -140,8 +191,15 @@ int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
         start();
         ui.resetPage();
     };
-    start();
-    ui.onRenderFailed([&](std::exception_ptr error) { frame->renderFailed(error); });
+    serverStart.whenDone(host.dispatcher(), [&](ServerStart::Result started) {
+        server = std::move(started.choice);
+        serverProblem = std::move(started.problem);
+        start();
+        ui.invalidate();
+    });
+    ui.onRenderFailed([&](std::exception_ptr error) {
+        if (frame) frame->renderFailed(error);
+    });
     if (options.reportFirstPaint)
         ui.onPainted([reported = false](std::uint64_t) mutable {
             if (reported) return;

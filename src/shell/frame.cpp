@@ -39,7 +39,19 @@ private:
 
 std::string viewName(std::string_view key) { return "View(" + std::string(key) + ")"; }
 
+ui::NodePtr bootScreen() {
+    return el("div")
+        .cls("boot-screen")
+        .child(el("div").cls("boot-badge").text("Q"))
+        .child(el("div").text("正在连接字幕组服务器…"))
+        .build();
+}
+
 }  // namespace
+
+ui::NodePtr renderStarting(ui::kit::TitleBar& titleBar) {
+    return el("div").cls("frame").child(titleBar.render()).child(bootScreen()).build();
+}
 
 Frame::Frame(ui::ViewContext cx, ui::kit::TitleBar& titleBar, FrameHooks hooks, ViewMaker makeView)
     : cx_(std::move(cx)), titleBar_(titleBar), hooks_(std::move(hooks)), makeView_(std::move(makeView)) {
@@ -120,10 +132,7 @@ ui::NodePtr Frame::renderScreen() {
     if (cx_.auth.loading()) {
         view_.reset();
         shownKey_.clear();
-        frame.child(el("div")
-                        .cls("boot-screen")
-                        .child(el("div").cls("boot-badge").text("Q"))
-                        .child(el("div").text("正在连接字幕组服务器…")));
+        frame.child(bootScreen());
     } else if (!cx_.auth.current()) {
         view_.reset();
         shownKey_.clear();

@@ -31,6 +31,10 @@ struct FrameHooks {
     std::string homeUrl;
 };
 
+// The boot screen shown before the frame exists (the program still starting
+// its server and session).
+ui::NodePtr renderStarting(ui::kit::TitleBar& titleBar);
+
 class Frame {
 public:
     Frame(ui::ViewContext cx, ui::kit::TitleBar& titleBar, FrameHooks hooks,
