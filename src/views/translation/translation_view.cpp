@@ -46,7 +46,8 @@ public:
         if (!table_ || editable != editable_) {
             editable_ = editable;
             table_.emplace(
-                ui::kit::VirtualListOptions{.id = "seg-rows", .cls = "seg-rows", .rowHeight = rowHeight},
+                ui::kit::VirtualListOptions{
+                    .id = "seg-rows", .cls = "seg-rows", .blockClass = "seg-block", .rowHeight = rowHeight},
                 [this] { return shown().segments; },
                 [this](const Segment& s, std::size_t, const Table::Actions& act) { return row(s, act); });
         }
