@@ -27,6 +27,10 @@ using Table = ui::kit::VirtualList<Segments>;
 constexpr const char* module = "translate";
 constexpr std::size_t rowHeight = 56;  // keep equal to .seg-row's height
 
+ui::Element panel(const char* cls, const char* title) {
+    return el("div").cls("panel").cls(cls).child(el("h3").text(title));
+}
+
 const std::vector<ui::kit::SelectOption>& statusOptions() {
     static const std::vector<ui::kit::SelectOption> options = [] {
         std::vector<ui::kit::SelectOption> out;
@@ -128,10 +132,7 @@ private:
                 .value(text)
                 .onInput([&text](const Event& e) { text = e.value; });
         };
-        return el("div")
-            .cls("panel")
-            .cls("glossary-panel")
-            .child(el("h3").text("术语库 / 名词表"))
+        return panel("glossary-panel", "术语库 / 名词表")
             .child(el("div")
                        .cls("table-wrap")
                        .child(el("table")
@@ -169,10 +170,7 @@ private:
     }
 
     static NodePtr notesPanel() {
-        return el("div")
-            .cls("panel")
-            .cls("notes-panel")
-            .child(el("h3").text("说明"))
+        return panel("notes-panel", "说明")
             .child(el("div")
                        .cls("note")
                        .text("句段取自当前字幕文件的每条对话。状态流转：")
@@ -194,10 +192,7 @@ private:
         auto cell = [](const char* cls, const char* label) {
             return el("div").cls(cls).attr("role", "columnheader").text(label);
         };
-        return el("div")
-            .cls("panel")
-            .cls("segments-panel")
-            .child(el("h3").text("句段翻译"))
+        return panel("segments-panel", "句段翻译")
             .child(el("div")
                        .cls("seg-table")
                        .attr("role", "table")
