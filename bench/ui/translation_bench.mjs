@@ -9,8 +9,9 @@
 // carries the field's value at or past that keystroke's input number.
 // Usage (under scripts/with-services.sh, with QELVO_APP, QELVO_SERVER and
 // QELVO_CLI naming the programs): node translation_bench.mjs ROWS...
+// STYLE=file.css adds a style sheet to the page, to compare style rules.
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -94,6 +95,10 @@ async function run(server, rows) {
   try {
     await signIn(d, 'admin', adminPassword);
     await d.wait(until.elementLocated(By.css('.changelog')), 60000);
+    if (process.env.STYLE) {
+      await d.executeScript('const s = document.createElement("style"); s.textContent = arguments[0]; '
+        + 'document.head.append(s);', readFileSync(process.env.STYLE, 'utf8'));
+    }
     const opened = [];
     for (let i = 0; i < openings; i++) {
       await d.executeAsyncScript(waitIdle);
