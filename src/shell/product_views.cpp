@@ -4,6 +4,7 @@
 #include "shell/changelog_view.h"
 #include "views/pipeline/dashboard.h"
 #include "views/qc/qc_view.h"
+#include "views/translation/translation_view.h"
 
 namespace qelvo::shell {
 
@@ -12,6 +13,7 @@ std::unique_ptr<ui::View> makeProductView(std::string_view key, ui::ViewContext&
     if (key == "changelog") return makeChangelogView(cx);
     if (key == "dashboard") return views::pipeline::makeDashboard(cx);
     if (key == "qc") return views::qc::makeQcView(cx);
+    if (key == "translation") return views::translation::makeTranslationView(cx);
     return nullptr;
 }
 

@@ -1,0 +1,145 @@
+// The translation view with many lines in the product program (frame and
+// full theme), signed in with the edit right against a real qelvo-server on
+// loopback, the lines written beforehand by qelvo-cli.
+//
+// Opening: from the click on the navigation entry to the first frame painted
+// with a segment row in it, timed in the page, several times over.
+// Typing: keystroke to painted frame, timed in the page as window_bench.mjs
+// does: from each input event to the first frame painted after a batch that
+// carries the field's value at or past that keystroke's input number.
+// Usage (under scripts/with-services.sh, with QELVO_APP, QELVO_SERVER and
+// QELVO_CLI naming the programs): node translation_bench.mjs ROWS...
+// STYLE=file.css adds a style sheet to the page, to compare style rules.
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const require = createRequire(path.join(here, '../../tests/ui/package.json'));
+const { By, until } = require('selenium-webdriver');
+const { adminPassword, newDataFolder, openApp, signIn, startServer } = await import(path.join(here, '../../tests/ui/app.mjs'));
+
+const sizes = process.argv.slice(2).map(Number);
+const keystrokes = 60;
+const openings = 7;
+
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const percentile = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
+const fmt = (x) => x.toFixed(1);
+const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
+
+const phrases = ['先輩、今日もお疲れ様です', 'ちょっと待って！', 'あの日の約束、覚えてる？', '行くぞ、みんな',
+  'こんなところで何をしているの？', 'ありがとう、また明日'];
+
+function dataWith(rows) {
+  const data = newDataFolder();
+  const segments = [];
+  for (let i = 0; i < rows; i++) {
+    const source = phrases[i % phrases.length] + (i % 5 === 0 ? `\n${phrases[(i * 3 + 1) % phrases.length]}` : '');
+    const status = ['untranslated', 'translating', 'translated', 'reviewed'][i % 4];
+    segments.push({ id: `seg_${i}`, index: i, source, target: status === 'untranslated' ? '' : `译文 ${i}`, status,
+      teamId: 't_qelvo' });
+  }
+  const file = path.join(data, 'state.json');
+  writeFileSync(file, JSON.stringify({ activeView: 'changelog', activeTeamId: 't_qelvo', segments }));
+  execFileSync(process.env.QELVO_CLI, ['state', 'import', file], { env: { ...process.env, XDG_DATA_HOME: data } });
+  return data;
+}
+
+const navEntry = (label) => `[...document.querySelectorAll('.nav-item')].find((b) => b.textContent.includes('${label}'))`;
+
+// Resolves with the milliseconds from the click to the first painted frame showing a segment row.
+const timeOpening = `
+  const done = arguments[0];
+  const entry = ${navEntry('翻译协作')};
+  const painted = (from) => requestAnimationFrame(() => setTimeout(() => done(performance.now() - from), 0));
+  const from = performance.now();
+  const seen = new MutationObserver(() => {
+    if (!document.querySelector('.seg-row')) return;
+    seen.disconnect();
+    painted(from);
+  });
+  seen.observe(document.body, { childList: true, subtree: true });
+  entry.click();
+`;
+
+const timeKeystrokes = `
+  const box = document.activeElement;
+  const keys = window.__benchKeys = [];
+  window.addEventListener('input', (e) => {
+    if (e.target === box) keys.push({ seq: box.__qseq, at: performance.now(), painted: null });
+  });
+  qelvo.applyJson = (text) => {
+    const batch = JSON.parse(text);
+    qelvo.apply(batch);
+    const mine = (batch.values || []).find(([id]) => id === box.__q);
+    if (!mine) return;
+    const shown = keys.filter((k) => k.painted === null && !k.waiting && k.seq <= mine[2]);
+    for (const k of shown) k.waiting = true;
+    requestAnimationFrame(() => setTimeout(() => {
+      const now = performance.now();
+      for (const k of shown) k.painted = now - k.at;
+    }, 0));
+  };
+`;
+
+const waitIdle = `const done = arguments[0]; const from = performance.now(); let last = from;
+  const tick = (t) => { if (t - last < 50 || t - from > 20000) done(); else { last = t; requestAnimationFrame(tick); } };
+  requestAnimationFrame(tick);`;
+
+async function run(server, rows) {
+  const app = await openApp({ server, data: dataWith(rows) });
+  const d = app.driver;
+  try {
+    await signIn(d, 'admin', adminPassword);
+    await d.wait(until.elementLocated(By.css('.changelog')), 60000);
+    if (process.env.STYLE) {
+      await d.executeScript('const s = document.createElement("style"); s.textContent = arguments[0]; '
+        + 'document.head.append(s);', readFileSync(process.env.STYLE, 'utf8'));
+    }
+    const opened = [];
+    for (let i = 0; i < openings; i++) {
+      await d.executeAsyncScript(waitIdle);
+      opened.push(await d.executeAsyncScript(timeOpening));
+      await d.executeScript(`${navEntry('更新日志')}.click()`);
+      await d.wait(until.elementLocated(By.css('.changelog')), 20000);
+    }
+    await d.executeScript(`${navEntry('翻译协作')}.click()`);
+    await d.wait(until.elementLocated(By.css('.seg-row')), 20000);
+    const middle = Math.floor(rows / 2);
+    await d.executeScript(`document.querySelectorAll('.seg-block')[${Math.floor(middle / 100)}].scrollIntoView();`);
+    await d.wait(until.elementLocated(By.css(`.seg-row[data-seg="seg_${middle}"]`)), 20000);
+    await d.executeScript(`const row = document.querySelector('.seg-row[data-seg="seg_${middle}"]');
+      row.scrollIntoView({ block: 'center' }); row.querySelector('textarea').focus();`);
+    await d.executeAsyncScript(waitIdle);
+    await d.executeScript(timeKeystrokes);
+    const box = await d.switchTo().activeElement();
+    for (let i = 0; i < keystrokes; i++) {
+      await box.sendKeys(i % 2 ? '啊' : 'a');
+      await d.sleep(40);
+    }
+    await d.wait(async () => d.executeScript('return window.__benchKeys.every((k) => k.painted !== null)'), 10000)
+      .catch(() => {});
+    const keys = await d.executeScript('return window.__benchKeys');
+    return { opened, keys };
+  } finally {
+    await app.close();
+  }
+}
+
+const server = await startServer();
+try {
+  console.log(`load average at start: ${load()}`);
+  for (const rows of sizes) {
+    const { opened, keys } = await run(server, rows);
+    const k = keys.filter((x) => x.painted !== null).map((x) => x.painted);
+    console.log(`rows=${rows} open median=${fmt(median(opened))}ms (of ${opened.map(fmt).join(', ')}) `
+      + `keystrokeToPaint median=${fmt(median(k))}ms p90=${fmt(percentile(k, 0.9))}ms max=${fmt(Math.max(...k))}ms `
+      + `(n=${k.length} of ${keys.length} input events, ${keystrokes} keys sent)`);
+  }
+  console.log(`load average at end: ${load()}`);
+} finally {
+  server.stop();
+}
