@@ -2,12 +2,18 @@
 
 #include "auth/team_view.h"
 #include "shell/changelog_view.h"
+#include "views/encode/encode_view.h"
+#include "views/mux/mux_view.h"
+#include "views/source/source_view.h"
 
 namespace qelvo::shell {
 
 std::unique_ptr<ui::View> makeProductView(std::string_view key, ui::ViewContext& cx) {
     if (key == "team") return auth::makeTeamView(cx);
     if (key == "changelog") return makeChangelogView(cx);
+    if (key == "encode") return views::makeEncodeView(cx);
+    if (key == "source") return views::makeSourceView(cx);
+    if (key == "mux") return views::makeMuxView(cx);
     return nullptr;
 }
 
