@@ -20,8 +20,6 @@ const clipboard = () => sh('xclip', ['-o', '-selection', 'clipboard']);
 const q = JSON.stringify;
 const fieldPath = (label) => `//div[contains(concat(" ",@class," ")," field ")][label[normalize-space(.)=${q(label)}]]`;
 const input = (d, label) => d.findElement(By.css(`input[aria-label=${q(label)}]`));
-// A button inside the element it is looked up from.
-const inRow = (text) => By.xpath(`.//button[normalize-space(.)=${q(text)}]`);
 const button = (d, text) => d.findElement(byText('button', text));
 const textOf = (css) => `const e = document.querySelector(${q(css)}); return e ? e.textContent : null`;
 const commandText = textOf('pre.cmd');
@@ -242,7 +240,11 @@ describe('tool views', () => {
     const app = await openSignedIn(server, newDataFolder(), 'admin', adminPassword);
     const d = app.driver;
     const rows = labels('.source-list tbody tr td:nth-child(2)');
-    const rowOf = (title) => d.findElement(By.xpath(`//div[contains(@class,"source-list")]//tr[td[2][normalize-space(.)=${q(title)}]]`));
+    // A part of the job row titled `title`, found in one look-up that is repeated until it is there.
+    const inJob = (title, part) => d.wait(until.elementLocated(By.xpath(
+      `//div[contains(@class,"source-list")]//tr[td[2][normalize-space(.)=${q(title)}]]${part}`)), 10000);
+    const jobButton = (title, text) => inJob(title, `//button[normalize-space(.)=${q(text)}]`);
+    const jobCell = (title, n) => inJob(title, `/td[${n}]`);
     try {
       await openNav(d, '片源 / 光盘');
       await d.wait(until.elementLocated(By.css('.source-view')), 10000);
@@ -265,7 +267,7 @@ describe('tool views', () => {
       await waitForScript(d, commandText, 'eac3to "D:/BDMV" 1 "D:/raw/video.mkv" 2:eng 3:chi');
 
       // A chosen row stays the target when another job is added.
-      await (await rowOf('BD Vol.1 提取')).findElement(By.css('td:nth-child(2)')).click();
+      await (await jobCell('BD Vol.1 提取', 2)).click();
       await waitForScript(d, commandText, 'makemkvcon mkv disc:0 0 "E:/raw/vol1"');
       assert.equal(await d.executeScript(textOf('.source-list tr.sel td:nth-child(2)')), 'BD Vol.1 提取');
       await choose(d, '工具', 'DGIndexNV（建索引）');
@@ -275,17 +277,17 @@ describe('tool views', () => {
       await button(d, '添加任务').click();
       await waitForScript(d, rows, ['BD Vol.1 提取', 'EP 源', '空源']);
       assert.equal(await d.executeScript(commandText), 'makemkvcon mkv disc:0 0 "E:/raw/vol1"');
-      await (await rowOf('空源')).findElement(By.css('td:nth-child(3)')).click();
+      await (await jobCell('空源', 3)).click();
       await waitForScript(d, textOf('.source-preview .muted'), '「空源」还没填「源路径」，补上盘符 / ISO / 文件夹后这里显示命令。');
 
       // The check box does not choose its row.
-      await (await rowOf('EP 源')).findElement(By.css('input[type=checkbox]')).click();
+      await (await inJob('EP 源', '//input[@type="checkbox"]')).click();
       await waitForScript(d, 'return [...document.querySelectorAll(".source-list tbody input[type=checkbox]")].map((b) => b.checked)',
         [false, true, false]);
       assert.equal(await d.executeScript(textOf('.source-list tr.sel td:nth-child(2)')), '空源');
 
       // Edit and save, then edit and cancel.
-      await (await rowOf('EP 源')).findElement(inRow('编辑')).click();
+      await (await jobButton('EP 源', '编辑')).click();
       await waitForScript(d, textOf('.source-form h3'), '编辑提取任务');
       assert.equal(await (await input(d, '字幕参数')).getAttribute('value'), '3:chi');
       await waitForScript(d, commandText, 'eac3to "D:/BDMV" 1 "D:/raw/video.mkv" 2:eng 3:chi');
@@ -295,7 +297,7 @@ describe('tool views', () => {
       await waitForScript(d, rows, ['BD Vol.1 提取', 'EP 源 改', '空源']);
       await waitForScript(d, commandText, 'eac3to "D:/BDMV" 2 "D:/raw/video.mkv" 2:eng 3:chi');
       assert.equal(await d.executeScript(textOf('.source-form h3')), '新建提取任务');
-      await (await rowOf('EP 源 改')).findElement(inRow('编辑')).click();
+      await (await jobButton('EP 源 改', '编辑')).click();
       await button(d, '取消编辑').click();
       await waitForScript(d, textOf('.source-form h3'), '新建提取任务');
       const form = await d.executeScript(`return ["任务名", "源路径（盘符 / ISO / 文件夹）", "输出目录", "标题序号", "音轨参数"]
@@ -304,11 +306,11 @@ describe('tool views', () => {
       assert.equal(await d.executeScript(textOf('.source-form .row .field:nth-child(3) .gselect-value')), 'eac3to（分离/转码）');
 
       // "复制" copies the row's command; deleting the chosen row moves the preview to the last one.
-      await expectToast(d, () => rowOf('BD Vol.1 提取').then((r) => r.findElement(inRow('复制')).click()),
+      await expectToast(d, async () => (await jobButton('BD Vol.1 提取', '复制')).click(),
         ['命令已复制', '这条任务的命令行已经在剪贴板里']);
       assert.equal(clipboard(), 'makemkvcon mkv disc:0 0 "E:/raw/vol1"');
-      await (await rowOf('EP 源 改')).findElement(By.css('td:nth-child(2)')).click();
-      await (await rowOf('EP 源 改')).findElement(inRow('×')).click();
+      await (await jobCell('EP 源 改', 2)).click();
+      await (await jobButton('EP 源 改', '×')).click();
       await waitForScript(d, rows, ['BD Vol.1 提取', '空源']);
       await waitForScript(d, textOf('.source-preview .muted'), '「空源」还没填「源路径」，补上盘符 / ISO / 文件夹后这里显示命令。');
     } finally {

@@ -9,8 +9,8 @@
 #include "tools/command_text.h"
 #include "tools/encode_preset.h"
 #include "tools/ffmpeg_command.h"
-#include "ui/kit/copy_text.h"
 #include "ui/kit/glass_select.h"
+#include "views/tool_paths/command_box.h"
 #include "views/tool_paths/path_field.h"
 #include "views/tool_paths/tool_paths_panel.h"
 
@@ -32,12 +32,6 @@ std::vector<SelectOption> plainOptions(std::initializer_list<const char*> values
     std::vector<SelectOption> out;
     for (const char* v : values) out.push_back({v, v});
     return out;
-}
-
-NodePtr field(const std::string& label, NodePtr control, std::string style = {}) {
-    auto block = el("div").cls("field");
-    if (!style.empty()) block.style(std::move(style));
-    return block.child(el("label").text(label)).child(std::move(control));
 }
 
 NodePtr button(const std::string& label, std::initializer_list<const char*> classes, bool disabled,
@@ -183,60 +177,61 @@ private:
             codecs.push_back({std::string(c.codec), std::string(c.name)});
 
         auto row1 = el("div").cls("row").child(
-            field("预设名称", el("input")
-                                  .attr("type", "text")
-                                  .attr("aria-label", "预设名称")
-                                  .style("width: 200px")
-                                  .flag("disabled", !editable)
-                                  .value(w.name)
-                                  .onInput([this](const Event& e) { working_.name = e.value; })));
-        row1.child(field("容器", select(w.container, {{"mp4", "MP4"}, {"mkv", "MKV"}, {"webm", "WEBM"}},
-                                        editable, [this](const std::string& v) { working_.container = v; })));
+            fieldBlock("预设名称", el("input")
+                                       .attr("type", "text")
+                                       .attr("aria-label", "预设名称")
+                                       .style("width: 200px")
+                                       .flag("disabled", !editable)
+                                       .value(w.name)
+                                       .onInput([this](const Event& e) { working_.name = e.value; })));
+        row1.child(
+            fieldBlock("容器", select(w.container, {{"mp4", "MP4"}, {"mkv", "MKV"}, {"webm", "WEBM"}},
+                                      editable, [this](const std::string& v) { working_.container = v; })));
 
         auto row2 = el("div").cls("row").style("margin-top: 10px");
-        row2.child(field("视频编码", select(w.videoCodec, std::move(codecs), editable,
-                                            [this](const std::string& v) { working_.videoCodec = v; })));
+        row2.child(fieldBlock("视频编码", select(w.videoCodec, std::move(codecs), editable,
+                                                 [this](const std::string& v) { working_.videoCodec = v; })));
+        row2.child(fieldBlock(
+            crfLabel, numberInput("CRF", w.crf, tools::numberText(w.crf), 90, editable,
+                                  [this](std::optional<double> v) { working_.crf = v.value_or(0); })));
         row2.child(
-            field(crfLabel, numberInput("CRF", w.crf, tools::numberText(w.crf), 90, editable,
-                                        [this](std::optional<double> v) { working_.crf = v.value_or(0); })));
-        row2.child(
-            field("编码速度", select(w.preset,
-                                     plainOptions({"ultrafast", "superfast", "veryfast", "faster", "fast",
-                                                   "medium", "slow", "slower", "veryslow"}),
-                                     editable, [this](const std::string& v) { working_.preset = v; })));
+            fieldBlock("编码速度", select(w.preset,
+                                          plainOptions({"ultrafast", "superfast", "veryfast", "faster",
+                                                        "fast", "medium", "slow", "slower", "veryslow"}),
+                                          editable, [this](const std::string& v) { working_.preset = v; })));
 
         auto row3 = el("div").cls("row").style("margin-top: 10px");
+        row3.child(fieldBlock("分辨率",
+                              select(w.resolution,
+                                     {{"original", "原始"},
+                                      {"1920", "1920p"},
+                                      {"1280", "1280p"},
+                                      {"720", "720p"},
+                                      {"480", "480p"}},
+                                     editable, [this](const std::string& v) { working_.resolution = v; })));
         row3.child(
-            field("分辨率", select(w.resolution,
-                                   {{"original", "原始"},
-                                    {"1920", "1920p"},
-                                    {"1280", "1280p"},
-                                    {"720", "720p"},
-                                    {"480", "480p"}},
-                                   editable, [this](const std::string& v) { working_.resolution = v; })));
+            fieldBlock("像素格式", select(w.pixFmt, plainOptions({"yuv420p", "yuv420p10le", "yuv444p"}),
+                                          editable, [this](const std::string& v) { working_.pixFmt = v; })));
         row3.child(
-            field("像素格式", select(w.pixFmt, plainOptions({"yuv420p", "yuv420p10le", "yuv444p"}), editable,
-                                     [this](const std::string& v) { working_.pixFmt = v; })));
-        row3.child(
-            field("色调 tune",
-                  select(w.tune.value_or(""),
-                         {{"", "无"}, {"animation", "animation"}, {"film", "film"}, {"grain", "grain"}},
-                         editable, [this](const std::string& v) {
-                             working_.tune = v.empty() ? std::nullopt : std::optional<std::string>(v);
-                         })));
+            fieldBlock("色调 tune",
+                       select(w.tune.value_or(""),
+                              {{"", "无"}, {"animation", "animation"}, {"film", "film"}, {"grain", "grain"}},
+                              editable, [this](const std::string& v) {
+                                  working_.tune = v.empty() ? std::nullopt : std::optional<std::string>(v);
+                              })));
 
         auto audio = el("div").cls("row");
-        audio.child(
-            field("音频编码", select(w.audioCodec, plainOptions({"aac", "copy", "flac", "opus", "ac3"}),
-                                     editable, [this](const std::string& v) { working_.audioCodec = v; })));
-        audio.child(field(
+        audio.child(fieldBlock(
+            "音频编码", select(w.audioCodec, plainOptions({"aac", "copy", "flac", "opus", "ac3"}), editable,
+                               [this](const std::string& v) { working_.audioCodec = v; })));
+        audio.child(fieldBlock(
             "音频码率 kbps",
             numberInput("音频码率 kbps", w.audioBitrate, tools::numberText(w.audioBitrate), 100, editable,
                         [this](std::optional<double> v) { working_.audioBitrate = v.value_or(0); })));
-        audio.child(
-            field("字幕",
-                  select(w.subtitleMode, {{"none", "不处理"}, {"soft", "软字幕内封"}, {"burn", "硬字幕烧录"}},
-                         editable, [this](const std::string& v) { working_.subtitleMode = v; })));
+        audio.child(fieldBlock(
+            "字幕",
+            select(w.subtitleMode, {{"none", "不处理"}, {"soft", "软字幕内封"}, {"burn", "硬字幕烧录"}},
+                   editable, [this](const std::string& v) { working_.subtitleMode = v; })));
 
         auto panel = el("div")
                          .cls("panel")
@@ -276,11 +271,11 @@ private:
             },
             "两遍编码：第一遍分析复杂度，第二遍按目标码率分配比特"));
         if (twoPass)
-            row.child(field("目标码率 kbps", numberInput("目标码率 kbps", target,
-                                                         tools::numberText(target != 0 ? target : 2000), 100,
-                                                         editable, [this](std::optional<double> v) {
-                                                             working_.targetBitrate = v.value_or(0);
-                                                         })));
+            row.child(fieldBlock("目标码率 kbps", numberInput("目标码率 kbps", target,
+                                                              tools::numberText(target != 0 ? target : 2000),
+                                                              100, editable, [this](std::optional<double> v) {
+                                                                  working_.targetBitrate = v.value_or(0);
+                                                              })));
         auto out = el("div").child(row);
         out.child(
             el("div")
@@ -315,13 +310,13 @@ private:
             out.child(el("div")
                           .cls("row")
                           .style("margin-top: 8px")
-                          .child(field("码率上限 kbps（可选）",
-                                       numberInput("码率上限 kbps（可选）", w.maxrate.value_or(0),
-                                                   optionalNumber(w.maxrate), 120, editable,
-                                                   setter(&EncodePreset::maxrate))))
-                          .child(field("缓冲 kbps", numberInput("缓冲 kbps", w.bufsize.value_or(0),
-                                                                optionalNumber(w.bufsize), 120, editable,
-                                                                setter(&EncodePreset::bufsize)))));
+                          .child(fieldBlock("码率上限 kbps（可选）",
+                                            numberInput("码率上限 kbps（可选）", w.maxrate.value_or(0),
+                                                        optionalNumber(w.maxrate), 120, editable,
+                                                        setter(&EncodePreset::maxrate))))
+                          .child(fieldBlock("缓冲 kbps", numberInput("缓冲 kbps", w.bufsize.value_or(0),
+                                                                     optionalNumber(w.bufsize), 120, editable,
+                                                                     setter(&EncodePreset::bufsize)))));
         }
         return out;
     }
@@ -363,17 +358,7 @@ private:
                             .build(pickers_));
         panel.child(el("h4").style("margin-top: 16px").text("生成的 ffmpeg 命令"));
         if (!text::isBlank(paths_.input) && !text::isBlank(paths_.output)) {
-            panel.child(el("pre").cls("cmd").text(command()));
-            panel.child(el("button")
-                            .attr("type", "button")
-                            .cls("btn")
-                            .cls("primary")
-                            .style("margin-top: 8px")
-                            .text("复制命令")
-                            .onClick([this](const Event&) {
-                                ui::kit::copyText(cx_.platform.clipboard, cx_.toasts, command(), "命令已复制",
-                                                  "粘贴到终端或 .bat 里就能直接跑");
-                            }));
+            panel.child(commandWithCopy(cx_, [this] { return command(); }));
         } else {
             panel.child(
                 el("div").cls("muted").text("填写上方输入 / 输出路径后，这里会实时生成 ffmpeg 命令。"));

@@ -6,8 +6,9 @@
 #include "state/store.h"
 #include "state/team.h"
 #include "tools/mkvmerge_command.h"
-#include "ui/kit/copy_text.h"
 #include "ui/kit/glass_select.h"
+#include "views/tool_paths/command_box.h"
+#include "views/tool_paths/path_field.h"
 
 namespace qelvo::views {
 
@@ -18,12 +19,6 @@ using state::MuxTrack;
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
-
-NodePtr field(const std::string& label, NodePtr control, std::string style = {}) {
-    auto block = el("div").cls("field");
-    if (!style.empty()) block.style(std::move(style));
-    return block.child(el("label").text(label)).child(std::move(control));
-}
 
 ui::Element deleteButton(bool editable) {
     return el("button")
@@ -72,7 +67,7 @@ private:
 
     NodePtr jobPanel(bool editable) {
         auto panel = el("div").cls("panel").cls("mux-job").child(el("h3").text("作业定义"));
-        panel.child(field("作业名", input("作业名", draft_.name, editable)));
+        panel.child(fieldBlock("作业名", input("作业名", draft_.name, editable)));
         panel.child(
             el("div")
                 .cls("field")
@@ -86,12 +81,12 @@ private:
         panel.child(el("div")
                         .cls("row")
                         .style("margin-top: 8px")
-                        .child(field("标题（mux 内标题）",
-                                     input("标题（mux 内标题）", draft_.title, editable), "flex: 1 1 0"))
-                        .child(field("章节文件（可选）",
-                                     input("章节文件（可选）", draft_.chapters, editable)
-                                         .attr("placeholder", "E:/work/chapters.xml"),
-                                     "flex: 1 1 0")));
+                        .child(fieldBlock("标题（mux 内标题）",
+                                          input("标题（mux 内标题）", draft_.title, editable), "flex: 1 1 0"))
+                        .child(fieldBlock("章节文件（可选）",
+                                          input("章节文件（可选）", draft_.chapters, editable)
+                                              .attr("placeholder", "E:/work/chapters.xml"),
+                                          "flex: 1 1 0")));
         panel.child(el("h4").style("margin-top: 16px").text("轨道"));
         panel.child(entryRow(editable));
         panel.child(trackTable(editable));
@@ -161,17 +156,7 @@ private:
     NodePtr commandPanel() {
         auto panel = el("div").cls("panel").cls("mux-command").child(el("h3").text("生成的 mkvmerge 命令"));
         if (!text::isBlank(draft_.output)) {
-            panel.child(el("pre").cls("cmd").text(command()));
-            panel.child(el("button")
-                            .attr("type", "button")
-                            .cls("btn")
-                            .cls("primary")
-                            .style("margin-top: 8px")
-                            .text("复制命令")
-                            .onClick([this](const Event&) {
-                                ui::kit::copyText(cx_.platform.clipboard, cx_.toasts, command(), "命令已复制",
-                                                  "粘贴到终端或 .bat 里就能直接跑");
-                            }));
+            panel.child(commandWithCopy(cx_, [this] { return command(); }));
         } else {
             panel.child(
                 el("div").cls("muted").text("填写左侧「输出文件」路径后，这里会实时生成 mkvmerge 命令。"));

@@ -30,10 +30,6 @@ std::string toolLabel(const std::string& tool) {
     return tool;
 }
 
-NodePtr field(const std::string& label, NodePtr control) {
-    return el("div").cls("field").child(el("label").text(label)).child(std::move(control));
-}
-
 class SourceView final : public ui::View {
 public:
     SourceView(ui::ViewContext& cx, std::shared_ptr<state::KeyValueStorage> toolStorage)
@@ -88,15 +84,15 @@ private:
                          .onInput([&value](const Event& e) { value = e.value; });
         if (!style.empty()) input.style(std::move(style));
         if (!placeholder.empty()) input.attr("placeholder", std::move(placeholder));
-        return field(label, input);
+        return fieldBlock(label, input);
     }
 
     NodePtr choice(const std::string& label, std::string& value, std::vector<SelectOption> options,
                    bool editable) {
-        return field(label, GlassSelect{.value = value,
-                                        .options = std::move(options),
-                                        .onChange = [&value](const std::string& v) { value = v; },
-                                        .disabled = !editable});
+        return fieldBlock(label, GlassSelect{.value = value,
+                                             .options = std::move(options),
+                                             .onChange = [&value](const std::string& v) { value = v; },
+                                             .disabled = !editable});
     }
 
     NodePtr formPanel(bool editable) {

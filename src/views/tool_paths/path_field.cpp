@@ -12,6 +12,12 @@ ui::Element pathRow(ui::Element input, ui::Element button) {
         .child(button.attr("type", "button").cls("btn").cls("path-pick").text("选择…"));
 }
 
+ui::NodePtr fieldBlock(const std::string& label, ui::NodePtr control, std::string style) {
+    auto block = el("div").cls("field");
+    if (!style.empty()) block.style(std::move(style));
+    return block.child(el("label").text(label)).child(std::move(control));
+}
+
 ui::NodePtr PathField::build(Pickers& pickers) const {
     auto input = el("input").attr("aria-label", label).value(value).flag("disabled", disabled);
     if (!placeholder.empty()) input.attr("placeholder", placeholder);
