@@ -216,6 +216,15 @@ describe('tool views', () => {
       await waitForScript(d, `return document.querySelector("pre.cmd").textContent.startsWith(${q(`"${ffmpeg}" -y -i`)})`, true);
       assert.equal(JSON.parse(cli(data, 'tools', 'list')).ffmpeg.path, ffmpeg);
 
+      // A path field's button picks through the same chooser, titled with the field's label.
+      // WebKitWebDriver does not scroll the main area far enough by itself here.
+      const pick = await d.findElement(By.xpath(`${fieldPath('输入文件')}//button[contains(@class,"path-pick")]`));
+      await d.executeScript('arguments[0].scrollIntoView({ block: "center" })', pick);
+      await pick.click();
+      await pickInChooser('输入文件', ffmpeg);
+      await waitForScript(d, 'return document.querySelector(\'input[aria-label="输入文件"]\').value', ffmpeg);
+      assert.ok((await d.executeScript(commandText)).includes(`-i "${ffmpeg}"`));
+
       // Blanks typed in the panel remove the stored path.
       const storedEac3to = async (expected) => {
         for (let i = 0; i < 50 && JSON.parse(cli(data, 'tools', 'list')).eac3to.path !== expected; i++) await sleep(100);

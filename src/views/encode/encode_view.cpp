@@ -41,6 +41,14 @@ NodePtr button(const std::string& label, std::initializer_list<const char*> clas
     return b.onClick(std::move(onClick));
 }
 
+NodePtr select(std::string value, std::vector<SelectOption> options, bool editable,
+               std::function<void(const std::string&)> set) {
+    return GlassSelect{.value = std::move(value),
+                       .options = std::move(options),
+                       .onChange = std::move(set),
+                       .disabled = !editable};
+}
+
 class EncodeView final : public ui::View {
 public:
     EncodeView(ui::ViewContext& cx, std::shared_ptr<state::KeyValueStorage> toolStorage)
@@ -127,14 +135,6 @@ private:
     }
 
     // --- the parameter panel ---
-
-    NodePtr select(std::string value, std::vector<SelectOption> options, bool editable,
-                   std::function<void(const std::string&)> set) {
-        return GlassSelect{.value = std::move(value),
-                           .options = std::move(options),
-                           .onChange = std::move(set),
-                           .disabled = !editable};
-    }
 
     // A number input that shows the user's own text while it still reads as
     // the field's value ("2." while typing "2.5"), else `shown`.
