@@ -2,8 +2,11 @@
 
 #include "auth/team_view.h"
 #include "shell/changelog_view.h"
+#include "views/encode/encode_view.h"
+#include "views/mux/mux_view.h"
 #include "views/pipeline/dashboard.h"
 #include "views/qc/qc_view.h"
+#include "views/source/source_view.h"
 #include "views/translation/translation_view.h"
 
 namespace qelvo::shell {
@@ -14,6 +17,9 @@ std::unique_ptr<ui::View> makeProductView(std::string_view key, ui::ViewContext&
     if (key == "dashboard") return views::pipeline::makeDashboard(cx);
     if (key == "qc") return views::qc::makeQcView(cx);
     if (key == "translation") return views::translation::makeTranslationView(cx);
+    if (key == "encode") return views::makeEncodeView(cx);
+    if (key == "source") return views::makeSourceView(cx);
+    if (key == "mux") return views::makeMuxView(cx);
     return nullptr;
 }
 

@@ -1,0 +1,215 @@
+#include "mux_view.h"
+
+#include "auth/auth_provider.h"
+#include "lib/text/trim.h"
+#include "mux_draft.h"
+#include "state/store.h"
+#include "state/team.h"
+#include "tools/mkvmerge_command.h"
+#include "ui/kit/glass_select.h"
+#include "views/tool_paths/command_box.h"
+#include "views/tool_paths/path_field.h"
+
+namespace qelvo::views {
+
+namespace {
+
+using state::MuxJob;
+using state::MuxTrack;
+using ui::el;
+using ui::Event;
+using ui::NodePtr;
+
+ui::Element deleteButton(bool editable) {
+    return el("button")
+        .attr("type", "button")
+        .attr("aria-label", "删除")
+        .cls("btn")
+        .cls("ghost")
+        .cls("danger")
+        .flag("disabled", !editable)
+        .text("×");
+}
+
+class MuxView final : public ui::View {
+public:
+    MuxView(ui::ViewContext& cx, std::shared_ptr<state::KeyValueStorage> toolStorage)
+        : cx_(cx), toolStorage_(std::move(toolStorage)) {}
+
+    NodePtr render() override {
+        const bool editable = cx_.auth.can("mux");
+        return el("div")
+            .cls("mux-view")
+            .child(el("div")
+                       .cls("page-head")
+                       .child(el("div")
+                                  .child(el("h1").text("封装发布"))
+                                  .child(el("div").cls("sub").text(
+                                      "把视频、音轨、字幕、字体附件与章节合并为一个发布文件。"))))
+            .child(el("div").cls("grid2").child(jobPanel(editable)).child(commandPanel()))
+            .child(savedPanel(editable))
+            .build();
+    }
+
+private:
+    std::string command() const {
+        return tools::mkvmergeCommand(jobBeingDefined(draft_), tools::readToolPaths(*toolStorage_));
+    }
+
+    ui::Element input(const std::string& label, std::string& value, bool editable) {
+        return el("input")
+            .attr("type", "text")
+            .attr("aria-label", label)
+            .flag("disabled", !editable)
+            .value(value)
+            .onInput([&value](const Event& e) { value = e.value; });
+    }
+
+    NodePtr jobPanel(bool editable) {
+        auto panel = el("div").cls("panel").cls("mux-job").child(el("h3").text("作业定义"));
+        panel.child(fieldBlock("作业名", input("作业名", draft_.name, editable)));
+        panel.child(
+            el("div")
+                .cls("field")
+                .style("margin-top: 8px")
+                .child(el("label").text("输出文件"))
+                .child(input("输出文件", draft_.output, editable)
+                           .attr("placeholder", "如 D:\\release\\QELVO_EP01.mkv"))
+                .child(el("div")
+                           .cls("field-hint")
+                           .text("发布文件的完整路径（含文件名与 .mkv 后缀），命令生成后可直接复制执行。")));
+        panel.child(el("div")
+                        .cls("row")
+                        .style("margin-top: 8px")
+                        .child(fieldBlock("标题（mux 内标题）",
+                                          input("标题（mux 内标题）", draft_.title, editable), "flex: 1 1 0"))
+                        .child(fieldBlock("章节文件（可选）",
+                                          input("章节文件（可选）", draft_.chapters, editable)
+                                              .attr("placeholder", "E:/work/chapters.xml"),
+                                          "flex: 1 1 0")));
+        panel.child(el("h4").style("margin-top: 16px").text("轨道"));
+        panel.child(entryRow(editable));
+        panel.child(trackTable(editable));
+        panel.child(el("button")
+                        .attr("type", "button")
+                        .cls("btn")
+                        .cls("primary")
+                        .style("margin-top: 12px")
+                        .flag("disabled", !editable)
+                        .text("保存作业")
+                        .onClick([this](const Event&) {
+                            if (cx_.auth.can("mux") && !draft_.tracks.empty())
+                                cx_.store.addMuxJob(jobBeingDefined(draft_));
+                        }));
+        return panel;
+    }
+
+    NodePtr entryRow(bool editable) {
+        MuxTrack& entry = draft_.entry;
+        auto row = el("div").cls("row").cls("track-entry").style("align-items: center");
+        row.child(ui::kit::GlassSelect{
+            .value = entry.kind,
+            .options = {{"video", "video"}, {"audio", "audio"}, {"subtitle", "subtitle"}, {"font", "font"}},
+            .onChange = [this](const std::string& v) { draft_.entry.kind = v; },
+            .disabled = !editable,
+            .className = "track-kind"});
+        row.child(
+            input("文件路径", entry.path, editable).attr("placeholder", "文件路径").style("flex: 1 1 0"));
+        if (entry.kind != "font") {
+            row.child(input("语言", entry.lang, editable).attr("placeholder", "语言").style("width: 70px"));
+            row.child(
+                input("轨道名", entry.name, editable).attr("placeholder", "轨道名").style("width: 110px"));
+        }
+        row.child(el("button")
+                      .attr("type", "button")
+                      .cls("btn")
+                      .flag("disabled", !editable)
+                      .text("加轨道")
+                      .onClick([this](const Event&) {
+                          if (cx_.auth.can("mux")) addTrack(draft_);
+                      }));
+        return row;
+    }
+
+    NodePtr trackTable(bool editable) {
+        auto body = el("tbody");
+        for (const MuxTrack& track : draft_.tracks) {
+            const std::string language = track.lang + (track.name.empty() ? "" : " · " + track.name);
+            body.child(
+                el("tr")
+                    .key(track.id)
+                    .attr("data-track", track.id)
+                    .child(el("td").child(el("span").cls("tag").cls("acc").text(track.kind)))
+                    .child(el("td").cls("path-cell").text(track.path))
+                    .child(el("td").cls("muted").text(language))
+                    .child(el("td").child(deleteButton(editable).onClick([this, id = track.id](const Event&) {
+                        if (!cx_.auth.can("mux")) return;
+                        std::erase_if(draft_.tracks, [&](const MuxTrack& t) { return t.id == id; });
+                    }))));
+        }
+        return el("div")
+            .cls("table-wrap")
+            .style("margin-top: 10px")
+            .child(el("table").cls("track-table").child(body));
+    }
+
+    NodePtr commandPanel() {
+        auto panel = el("div").cls("panel").cls("mux-command").child(el("h3").text("生成的 mkvmerge 命令"));
+        if (!text::isBlank(draft_.output)) {
+            panel.child(commandWithCopy(cx_, [this] { return command(); }));
+        } else {
+            panel.child(
+                el("div").cls("muted").text("填写左侧「输出文件」路径后，这里会实时生成 mkvmerge 命令。"));
+        }
+        return panel.child(el("div").cls("note").text(
+            "字体务必作为附件（--attach-file）打入 MKV，否则播放端缺字体时特效字幕会回退，破坏排版。"));
+    }
+
+    NodePtr savedPanel(bool editable) {
+        const auto& s = cx_.store.state();
+        auto body = el("tbody");
+        bool any = false;
+        for (const MuxJob& job : s.muxJobs) {
+            if (!state::inTeam(job, s.activeTeamId)) continue;
+            any = true;
+            body.child(
+                el("tr")
+                    .key(job.id)
+                    .attr("data-job", job.id)
+                    .child(el("td").text(job.name))
+                    .child(el("td").cls("path-cell").text(job.output))
+                    .child(el("td").text(std::to_string(job.tracks.size())))
+                    .child(el("td").child(deleteButton(editable).onClick([this, id = job.id](const Event&) {
+                        if (cx_.auth.can("mux")) cx_.store.delMuxJob(id);
+                    }))));
+        }
+        auto panel = el("div")
+                         .cls("panel")
+                         .cls("mux-saved")
+                         .child(el("h3").text("已保存作业"))
+                         .child(el("div")
+                                    .cls("table-wrap")
+                                    .child(el("table")
+                                               .child(el("thead").child(el("tr")
+                                                                            .child(el("th").text("作业"))
+                                                                            .child(el("th").text("输出"))
+                                                                            .child(el("th").text("轨道数"))
+                                                                            .child(el("th"))))
+                                               .child(body)));
+        if (!any) panel.child(el("div").cls("muted").text("暂无保存的作业。"));
+        return panel;
+    }
+
+    ui::ViewContext& cx_;
+    std::shared_ptr<state::KeyValueStorage> toolStorage_;
+    MuxDraft draft_;
+};
+
+}  // namespace
+
+std::unique_ptr<ui::View> makeMuxView(ui::ViewContext& cx,
+                                      std::shared_ptr<state::KeyValueStorage> toolStorage) {
+    return std::make_unique<MuxView>(cx, std::move(toolStorage));
+}
+
+}  // namespace qelvo::views
