@@ -19,8 +19,9 @@ const clipboard = () => sh('xclip', ['-o', '-selection', 'clipboard']);
 
 const q = JSON.stringify;
 const fieldPath = (label) => `//div[contains(concat(" ",@class," ")," field ")][label[normalize-space(.)=${q(label)}]]`;
-const input = (d, label) => d.findElement(By.css(`input[aria-label=${q(label)}]`));
-const button = (d, text) => d.findElement(byText('button', text));
+// Looked up until there: a field or button may appear one render after the change that brings it.
+const input = (d, label) => d.wait(until.elementLocated(By.css(`input[aria-label=${q(label)}]`)), 10000);
+const button = (d, text) => d.wait(until.elementLocated(byText('button', text)), 10000);
 const textOf = (css) => `const e = document.querySelector(${q(css)}); return e ? e.textContent : null`;
 const commandText = textOf('pre.cmd');
 const labels = (css) => `return [...document.querySelectorAll(${q(css)})].map((e) => e.textContent)`;
