@@ -107,7 +107,13 @@ OpenAudio openAudio(const std::string& path, std::stop_token& stop) {
     if (!raw) throw std::bad_alloc();
     // Blocking reads and probing give up as soon as decoding is cancelled.
     raw->interrupt_callback = {interrupted, &stop};
-    if (int e = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); e < 0) {
+    // A local file and nothing else: the path is never read as a URL or a
+    // protocol ("http:", "concat:"), and nothing the file names is fetched.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int opened = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (int e = opened; e < 0) {
         if (stop.stop_requested()) throw DecodeCancelled();
         throw MediaError("cannot read the file (" + errorText(e) + ")");
     }

@@ -12,25 +12,6 @@ namespace {
 
 using namespace testing;
 
-std::string path(const std::string& name) { return mediaDir() + "/" + name; }
-
-// What FFmpeg's command line decodes: the first channel of the first audio
-// stream as 32-bit floats.
-std::vector<float> ffmpegFirstChannel(const MediaFile& f) {
-    auto bytes = run("ffmpeg -v error -i " + quoted(path(f.name)) + " -map 0:a:0 -f f32le -");
-    std::vector<float> all(bytes.size() / sizeof(float));
-    std::memcpy(all.data(), bytes.data(), all.size() * sizeof(float));
-    std::vector<float> first;
-    for (std::size_t i = 0; i < all.size(); i += f.channels) first.push_back(all[i]);
-    return first;
-}
-
-int sampleRate(const MediaFile& f) {
-    return std::stoi(
-        run("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 " +
-            quoted(path(f.name))));
-}
-
 bool sameBits(const std::vector<waveform::Peak>& a, const std::vector<waveform::Peak>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(waveform::Peak)) == 0;
 }
@@ -39,7 +20,7 @@ TEST(AudioWaveform, SameSamplesAsFfmpegForEveryContainerAndCodec) {
     for (const auto& f : mediaFiles) {
         if (f.channels == 0) continue;
         std::vector<DecodeProgress> progress;
-        auto w = decodeAudioWaveform(path(f.name), {}, [&](DecodeProgress p) { progress.push_back(p); });
+        auto w = decodeAudioWaveform(mediaPath(f.name), {}, [&](DecodeProgress p) { progress.push_back(p); });
         auto samples = ffmpegFirstChannel(f);
         ASSERT_GT(samples.size(), 40'000u) << f.name;
         EXPECT_TRUE(sameBits(w.peaks, waveform::reducePeaks(samples))) << f.name;
@@ -85,14 +66,14 @@ TEST(AudioWaveform, FilesWithoutDecodableAudioSayWhy) {
 TEST(AudioWaveform, StopsWhenAsked) {
     std::stop_source stop;
     int calls = 0;
-    EXPECT_THROW(decodeAudioWaveform(path("hevc-aac.mkv"), stop.get_token(),
+    EXPECT_THROW(decodeAudioWaveform(mediaPath("hevc-aac.mkv"), stop.get_token(),
                                      [&](DecodeProgress) {
                                          if (++calls == 2) stop.request_stop();
                                      }),
                  DecodeCancelled);
     EXPECT_EQ(calls, 2);
     stop.request_stop();
-    EXPECT_THROW(decodeAudioWaveform(path("audio.flac"), stop.get_token()), DecodeCancelled);
+    EXPECT_THROW(decodeAudioWaveform(mediaPath("audio.flac"), stop.get_token()), DecodeCancelled);
 }
 
 }  // namespace

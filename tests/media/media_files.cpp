@@ -4,17 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace qelvo::media::testing {
 
 namespace fs = std::filesystem;
-
-std::string quoted(const std::string& path) {
-    std::string out = "'";
-    for (char c : path) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 std::string run(const std::string& command) {
     std::string out;
@@ -40,10 +35,28 @@ std::string mediaDir() {
         // Made under a temporary name and renamed, so test programs running
         // side by side never see half a file.
         fs::path part = dir / (std::string(".part-") + std::to_string(getpid()) + "-" + f.name);
-        run("ffmpeg -v error -y " + inputs + " " + f.args + " " + quoted(part.string()));
+        run("ffmpeg -v error -y " + inputs + " " + f.args + " " + qelvo::testing::shellWord(part.string()));
         fs::rename(part, target);
     }
     return dir.string();
+}
+
+std::string mediaPath(const std::string& name) { return mediaDir() + "/" + name; }
+
+std::vector<float> ffmpegFirstChannel(const MediaFile& f) {
+    auto bytes =
+        run("ffmpeg -v error -i " + qelvo::testing::shellWord(mediaPath(f.name)) + " -map 0:a:0 -f f32le -");
+    std::vector<float> all(bytes.size() / sizeof(float));
+    std::memcpy(all.data(), bytes.data(), all.size() * sizeof(float));
+    std::vector<float> first;
+    for (std::size_t i = 0; i < all.size(); i += f.channels) first.push_back(all[i]);
+    return first;
+}
+
+int sampleRate(const MediaFile& f) {
+    return std::stoi(
+        run("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 " +
+            qelvo::testing::shellWord(mediaPath(f.name))));
 }
 
 }  // namespace qelvo::media::testing

@@ -4,6 +4,9 @@
 // sine on the first audio channel and louder noise on the second.
 
 #include <string>
+#include <vector>
+
+#include "../common/cli_run.h"
 
 namespace qelvo::media::testing {
 
@@ -36,11 +39,18 @@ inline constexpr MediaFile mediaFiles[] = {
 // The folder holding every file of mediaFiles.
 std::string mediaDir();
 
+// The path of one of mediaFiles.
+std::string mediaPath(const std::string& name);
+
+// What FFmpeg's command line decodes from the file: the first channel of the
+// first audio stream as 32-bit floats.
+std::vector<float> ffmpegFirstChannel(const MediaFile& f);
+
+// The sample rate of the file's first audio stream, as ffprobe reads it.
+int sampleRate(const MediaFile& f);
+
 // Runs a shell command and returns its standard output; fails the test when
 // the command fails.
 std::string run(const std::string& command);
-
-// Quotes a path for the shell.
-std::string quoted(const std::string& path);
 
 }  // namespace qelvo::media::testing
