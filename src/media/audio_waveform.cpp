@@ -15,10 +15,6 @@ namespace qelvo::media {
 
 namespace {
 
-// The container's duration is trusted to within this much of the decoded
-// length; candidate pair widths cover that range, at most this many of them.
-constexpr double durationSlackSeconds = 1.0;
-constexpr std::size_t maxCandidateWidths = 33;
 // Progress is reported in steps of at least this fraction.
 constexpr double progressStep = 0.01;
 
@@ -158,13 +154,8 @@ PassResult decodePass(const std::string& path, std::optional<std::vector<std::ui
     r.statedSeconds = statedSeconds(*a.format, stream);
     if (!widths) {
         widths.emplace();
-        if (r.statedSeconds && a.codec->sample_rate > 0) {
-            double expected = *r.statedSeconds * a.codec->sample_rate;
-            double slack = durationSlackSeconds * a.codec->sample_rate;
-            auto low = static_cast<std::uint64_t>(std::max(0.0, expected - slack));
-            auto high = static_cast<std::uint64_t>(expected + slack);
-            *widths = waveform::widthsBetween(low, high, maxCandidateWidths);
-        }
+        if (r.statedSeconds && a.codec->sample_rate > 0)
+            *widths = waveform::candidateWidths(*r.statedSeconds, a.codec->sample_rate);
     }
     waveform::PeakReduction reduction(*widths);
 

@@ -132,5 +132,21 @@ TEST(Peaks, CandidateWidths) {
     }
 }
 
+TEST(Peaks, CandidateWidthsFromAStatedLength) {
+    auto w = candidateWidths(3, 48'000);  // 144000 samples, give or take 96000
+    EXPECT_EQ(w.front(), 24u);
+    EXPECT_EQ(w.back(), 120u);
+    EXPECT_EQ(w.size(), 97u);
+    w = candidateWidths(1440, 48'000);  // 24 minutes: width 34560
+    EXPECT_EQ(w.front(), 34'560u - 48);
+    EXPECT_EQ(w.back(), 34'560u + 48);
+    w = candidateWidths(1440, 96'000);  // width 69120, capped around it
+    EXPECT_EQ(w.size(), 129u);
+    EXPECT_EQ(w.front(), 69'120u - 64);
+    EXPECT_EQ(w.back(), 69'120u + 64);
+    EXPECT_EQ(candidateWidths(0.5, 48'000).front(), 1u);
+    EXPECT_TRUE(candidateWidths(std::nan(""), 48'000).empty());
+}
+
 }  // namespace
 }  // namespace qelvo::waveform

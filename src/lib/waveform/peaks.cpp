@@ -12,6 +12,11 @@ namespace {
 // segment takes those two; only segments crossing a pair's end are walked
 // again, so the candidates cost little beyond the first pass.
 constexpr std::size_t segmentLength = 256;
+// A stated length is trusted to within this much of the real one; the
+// candidates cover that range, at most this many of them (2 s at 48 kHz
+// needs 97).
+constexpr double statedLengthSlackSeconds = 2.0;
+constexpr std::size_t maxCandidateWidths = 129;
 
 // The comparisons are strict, as in the sample-by-sample rule: a value not
 // below (above) the current one leaves it, so signed zeros and NaN come out
@@ -58,22 +63,27 @@ void PeakReduction::fold(Candidate& c, float min, float max, std::uint64_t n) {
     c.filled = 0;
 }
 
-void PeakReduction::addSegment(std::span<const float> segment) {
-    float segMin = std::numeric_limits<float>::infinity();
-    float segMax = -segMin;
-    for (float x : segment) {
-        lower(segMin, x);
-        raise(segMax, x);
+std::pair<float, float> PeakReduction::extremes(std::span<const float> samples) {
+    float min = std::numeric_limits<float>::infinity();
+    float max = -min;
+    for (float x : samples) {
+        lower(min, x);
+        raise(max, x);
     }
+    return {min, max};
+}
+
+void PeakReduction::addSegment(std::span<const float> segment) {
+    auto whole = extremes(segment);
     for (auto& c : candidates_) {
-        if (c.pairs.size() == peakPairs) continue;  // later samples are not used
-        if (c.width - c.filled >= segment.size()) {
-            fold(c, segMin, segMax, segment.size());
-            continue;
-        }
-        for (float x : segment) {
-            if (c.pairs.size() == peakPairs) break;
-            fold(c, x, x, 1);
+        // Mostly the segment lies within the pair being filled; otherwise it
+        // is cut where pairs end.
+        for (std::size_t at = 0; at < segment.size() && c.pairs.size() < peakPairs;) {
+            auto take =
+                static_cast<std::size_t>(std::min<std::uint64_t>(segment.size() - at, c.width - c.filled));
+            auto [min, max] = take == segment.size() ? whole : extremes(segment.subspan(at, take));
+            fold(c, min, max, take);
+            at += take;
         }
     }
     count_ += segment.size();
@@ -89,6 +99,13 @@ std::optional<std::vector<Peak>> PeakReduction::result() const {
         return pairs;
     }
     return std::nullopt;
+}
+
+std::vector<std::uint64_t> candidateWidths(double seconds, double rate) {
+    double expected = seconds * rate, slack = statedLengthSlackSeconds * rate;
+    if (!(expected >= 0) || !(slack >= 0)) return {};
+    return widthsBetween(static_cast<std::uint64_t>(std::max(0.0, expected - slack)),
+                         static_cast<std::uint64_t>(expected + slack), maxCandidateWidths);
 }
 
 std::vector<std::uint64_t> widthsBetween(std::uint64_t low, std::uint64_t high, std::size_t limit) {

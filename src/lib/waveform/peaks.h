@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace qelvo::waveform {
@@ -50,14 +51,21 @@ private:
         std::uint64_t filled = 0;  // samples in it
     };
     static void fold(Candidate& c, float min, float max, std::uint64_t n);
+    static std::pair<float, float> extremes(std::span<const float> samples);
     void addSegment(std::span<const float> segment);
 
     std::vector<Candidate> candidates_;
     std::uint64_t count_ = 0;
 };
 
+// The candidate widths for a stream stated to last `seconds` at `rate`
+// samples per second: those of every count within 2 s of the stated one, at
+// most 129 (those closest to it); none for a length that is not a number.
+std::vector<std::uint64_t> candidateWidths(double seconds, double rate);
+
 // The candidate widths for a sample count known to lie between `low` and
-// `high`, at most `limit` of them, closest to the middle of the range first.
+// `high`, at most `limit` of them (those closest to the middle of the range),
+// in increasing order.
 std::vector<std::uint64_t> widthsBetween(std::uint64_t low, std::uint64_t high, std::size_t limit);
 
 }  // namespace qelvo::waveform
