@@ -141,7 +141,6 @@ struct PassResult {
     std::uint64_t samples = 0;
     int rate = 0;
     std::optional<std::vector<waveform::Peak>> peaks;
-    std::optional<double> statedSeconds;
 };
 
 // One pass over the file, reducing for each of `widths`; with no widths it
@@ -151,11 +150,11 @@ PassResult decodePass(const std::string& path, std::optional<std::vector<std::ui
     OpenAudio a = openAudio(path, stop);
     const AVStream& stream = *a.format->streams[a.streamIndex];
     PassResult r;
-    r.statedSeconds = statedSeconds(*a.format, stream);
     if (!widths) {
         widths.emplace();
-        if (r.statedSeconds && a.codec->sample_rate > 0)
-            *widths = waveform::candidateWidths(*r.statedSeconds, a.codec->sample_rate);
+        auto stated = statedSeconds(*a.format, stream);
+        if (stated && a.codec->sample_rate > 0)
+            *widths = waveform::candidateWidths(*stated, a.codec->sample_rate);
     }
     waveform::PeakReduction reduction(*widths);
 

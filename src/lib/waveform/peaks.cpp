@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace qelvo::waveform {
 
@@ -9,8 +10,9 @@ namespace {
 
 // Samples are folded a segment at a time: one pass finds the segment's lowest
 // and highest value, and every candidate whose current pair holds the whole
-// segment takes those two; only segments crossing a pair's end are walked
-// again, so the candidates cost little beyond the first pass.
+// segment takes those two; only a segment crossing a pair's end is scanned
+// again, in the parts it is cut into, so the candidates cost little beyond
+// the first pass.
 constexpr std::size_t segmentLength = 256;
 // A stated length is trusted to within this much of the real one; the
 // candidates cover that range, at most this many of them (2 s at 48 kHz
@@ -23,6 +25,18 @@ constexpr std::size_t maxCandidateWidths = 129;
 // as they would one sample at a time.
 void lower(float& m, float x) { m = x < m ? x : m; }
 void raise(float& m, float x) { m = x > m ? x : m; }
+
+// The lowest and highest of `samples`, folded into a pair as the samples
+// one by one would be.
+std::pair<float, float> extremes(std::span<const float> samples) {
+    float min = std::numeric_limits<float>::infinity();
+    float max = -min;
+    for (float x : samples) {
+        lower(min, x);
+        raise(max, x);
+    }
+    return {min, max};
+}
 
 }  // namespace
 
@@ -61,16 +75,6 @@ void PeakReduction::fold(Candidate& c, float min, float max, std::uint64_t n) {
     c.min = 1;
     c.max = -1;
     c.filled = 0;
-}
-
-std::pair<float, float> PeakReduction::extremes(std::span<const float> samples) {
-    float min = std::numeric_limits<float>::infinity();
-    float max = -min;
-    for (float x : samples) {
-        lower(min, x);
-        raise(max, x);
-    }
-    return {min, max};
 }
 
 void PeakReduction::addSegment(std::span<const float> segment) {

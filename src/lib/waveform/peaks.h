@@ -51,7 +51,6 @@ private:
         std::uint64_t filled = 0;  // samples in it
     };
     static void fold(Candidate& c, float min, float max, std::uint64_t n);
-    static std::pair<float, float> extremes(std::span<const float> samples);
     void addSegment(std::span<const float> segment);
 
     std::vector<Candidate> candidates_;
