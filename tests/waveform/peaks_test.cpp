@@ -65,6 +65,9 @@ TEST(Peaks, ExactCases) {
     nanPairs[3] = nanPairs[4] = nanPairs[5] = nan;  // pair 1 sees only NaN
     nanPairs[6] = nan;                              // pair 2 still has a number
     outside[1] = -2;
+    std::vector<float> zeros(4000, 0.5f);
+    zeros[0] = 0.0f;
+    zeros[1] = -0.0f;  // equal to the first: the first stays
     Case cases[] = {
         {"empty", {}, {{0, {0, 0}}, {1999, {0, 0}}}},
         {"fewer than 2000",
@@ -79,6 +82,7 @@ TEST(Peaks, ExactCases) {
         {"silence", silence, {{0, {0, 0}}, {1000, {0, 0}}, {1999, {0, 0}}}},
         {"min above max is zero", nanPairs, {{0, {0.25f, 0.25f}}, {1, {0, 0}}, {2, {0.25f, 0.25f}}}},
         {"outside -1..1 keeps the start values", outside, {{0, {-2, 3}}, {1, {1, 3}}}},
+        {"signed zeros", zeros, {{0, {0.0f, 0.0f}}, {1, {0.5f, 0.5f}}}},
     };
     for (const auto& c : cases) {
         auto peaks = reducePeaks(c.samples);
@@ -87,6 +91,7 @@ TEST(Peaks, ExactCases) {
         for (auto [i, p] : c.expected) {
             EXPECT_EQ(peaks[i], p) << c.name << " pair " << i;
             EXPECT_EQ(std::signbit(peaks[i].min), std::signbit(p.min)) << c.name << " pair " << i;
+            EXPECT_EQ(std::signbit(peaks[i].max), std::signbit(p.max)) << c.name << " pair " << i;
         }
     }
 }
