@@ -37,5 +37,6 @@ int stateCommand(const Args& args);
 int toolsCommand(const Args& args);
 int presetCommand(const Args& args);
 int commandCommand(const Args& args);
+int waveformCommand(const Args& args);
 
 }  // namespace qelvo::cli

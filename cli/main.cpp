@@ -25,6 +25,7 @@ constexpr Command commands[] = {
      commandCommand},
     {"command", "command source JOB [--target T]", commandCommand},
     {"command", "command mkvmerge JOB [--target T]", commandCommand},
+    {"waveform", "waveform FILE [--progress]   (audio peaks as JSON)", waveformCommand},
 };
 
 void printUsage(std::ostream& out) {

@@ -5,6 +5,7 @@
 #include "drop_catcher.h"
 #include "identity.h"
 #include "main_window.h"
+#include "media_server.h"
 #include "native_dialogs.h"
 #include "platform/glib_dispatcher.h"
 #include "system_clipboard.h"
@@ -64,6 +65,7 @@ struct Host::Impl final : ui::Transport {
     std::unique_ptr<SystemClipboard> clipboard;
     std::unique_ptr<DownloadFolder> downloads;
     std::unique_ptr<DropCatcher> drops;
+    MediaServer media;
     std::unique_ptr<platform::Services> services;
     WebKitWebContext* context = nullptr;
     WebKitUserContentManager* content = nullptr;
@@ -193,9 +195,14 @@ Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_uni
     g_signal_connect(s.content, "script-message-received::qelvo", G_CALLBACK(Impl::onMessage), &s);
     webkit_user_content_manager_register_script_message_handler(s.content, "qelvo");
 
-    s.view =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager",
-                                     s.content, "is-controlled-by-automation", options.automation, nullptr));
+    // The player is started from the program's handling of a click, which
+    // the page does not see as a gesture of its own, so media may start without one.
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    s.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context,
+                                          "user-content-manager", s.content, "is-controlled-by-automation",
+                                          options.automation, "website-policies", policies, nullptr));
+    g_object_unref(policies);
     WebKitSettings* settings = webkit_web_view_get_settings(s.view);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     g_signal_connect(s.view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
@@ -209,7 +216,7 @@ Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_uni
     s.downloads = std::make_unique<DownloadFolder>(s.dispatcher);
     s.drops = std::make_unique<DropCatcher>(GTK_WIDGET(s.view));
     s.services.reset(new platform::Services{s.dispatcher, s.windowOps.get(), *s.dialogs, *s.clipboard,
-                                            *s.downloads, *s.drops});
+                                            *s.downloads, *s.drops, &s.media});
     g_signal_connect(s.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
                          auto* self = static_cast<Impl*>(d);
                          self->window = nullptr;

@@ -7,6 +7,7 @@
 #include "dispatcher.h"
 #include "downloads.h"
 #include "dropped_files.h"
+#include "playback_handles.h"
 #include "window.h"
 
 namespace qelvo::platform {
@@ -18,6 +19,7 @@ struct Services {
     Clipboard& clipboard;
     Downloads& downloads;
     DroppedFiles& droppedFiles;
+    PlaybackHandles* playback = nullptr;  // null where media cannot be played (tests without a window)
 };
 
 }  // namespace qelvo::platform
