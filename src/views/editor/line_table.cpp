@@ -32,7 +32,7 @@ const LineTable::Lines& LineTable::sorted() {
     const auto* doc = document_.doc();
     static const Lines none;
     if (!doc) return none;
-    if (!doc->events.sameAs(events_) || doc->events.empty() != events_.empty()) {
+    if (!doc->events.sameAs(events_)) {
         events_ = doc->events;
         sorted_ = sortedLines(events_);
     }
@@ -41,11 +41,11 @@ const LineTable::Lines& LineTable::sorted() {
 
 void LineTable::refreshWhenChanged() {
     const auto* doc = document_.doc();
-    Shared now{document_.editable(), doc && doc->format == "ass", {}};
+    RowContext now{document_.editable(), doc && doc->format == "ass", {}};
     if (doc)
         for (const auto& style : doc->styles) now.styleNames.push_back(style.name);
-    if (!(now == shared_)) {
-        shared_ = std::move(now);
+    if (!(now == context_)) {
+        context_ = std::move(now);
         list_.refreshAll();
     }
     if (document_.selected() != shownSelection_) {
@@ -57,7 +57,7 @@ void LineTable::refreshWhenChanged() {
 
 NodePtr LineTable::render(const state::SubtitleDoc& doc) {
     refreshWhenChanged();
-    const bool ass = shared_.ass;
+    const bool ass = context_.ass;
     auto head = el("div").cls("line-head").cls("ass", ass);
     for (const char* title : {"#", "起始", "结束", "时长"}) head.child(el("span").text(title));
     if (ass) head.child(el("span").text("样式"));
@@ -78,7 +78,7 @@ NodePtr LineTable::render(const state::SubtitleDoc& doc) {
                                          .cls("btn")
                                          .cls("primary")
                                          .title("在末尾新增一行字幕")
-                                         .flag("disabled", !shared_.editable)
+                                         .flag("disabled", !context_.editable)
                                          .text("＋ 新建行")
                                          .onClick([this](const Event&) { document_.appendLine(); }))))
         .child(el("div").cls("line-table").child(head).child(list_.render()))
@@ -97,7 +97,7 @@ NodePtr LineTable::timeField(const state::SubtitleEvent& line, Edge edge, const 
         .cls("tc")
         .attr("aria-label", edge == Edge::Start ? "起始" : "结束")
         .attr("spellcheck", "false")
-        .flag("disabled", !shared_.editable)
+        .flag("disabled", !context_.editable)
         .value(typed != typing_.end() ? typed->second : subtitle::formatSrtTime(stored))
         .onInput(act([this, edge](const state::SubtitleEvent& now, std::size_t, const Event& e) {
             typeTime(now, edge, e.value);
@@ -127,7 +127,7 @@ void LineTable::endTyping(const std::string& id, Edge edge) {
 }
 
 NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, const List::Actions& act) {
-    const bool editable = shared_.editable;
+    const bool editable = context_.editable;
     const LineWarning warning = lineWarning(line.text, line.start, line.end);
     auto text = el("div").cls("c-text").child(
         el("textarea")
@@ -143,7 +143,7 @@ NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, cons
     auto r = el("div")
                  .key(line.id)
                  .cls("line-row")
-                 .cls("ass", shared_.ass)
+                 .cls("ass", context_.ass)
                  .cls("sel", document_.selected() == line.id)
                  .cls("flagged", warning.flagged)
                  .attr("data-line", line.id)
@@ -157,8 +157,8 @@ NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, cons
                  .child(timeField(line, Edge::Start, act))
                  .child(timeField(line, Edge::End, act))
                  .child(el("span").cls("c-dur").text(durationText(line.start, line.end)));
-    if (shared_.ass) {
-        const auto& names = shared_.styleNames;
+    if (context_.ass) {
+        const auto& names = context_.styleNames;
         ui::kit::GlassSelect select;
         select.value = line.style.value_or(names.empty() ? std::string() : names.front());
         for (const auto& name : names) select.options.push_back({name, name});

@@ -39,12 +39,12 @@ private:
     // Texts of time-code fields being typed, by line id and edge, until the field is left.
     std::map<std::pair<std::string, Edge>, std::string> typing_;
     // What every row shows beside its line, as last rendered.
-    struct Shared {
+    struct RowContext {
         bool editable = false;
         bool ass = false;
         std::vector<std::string> styleNames;
-        bool operator==(const Shared&) const = default;
-    } shared_;
+        bool operator==(const RowContext&) const = default;
+    } context_;
     std::optional<std::string> shownSelection_;
     List list_;
 };
