@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace qelvo::editor {
 namespace {
@@ -81,6 +82,38 @@ TEST(SortedLines, ByStartEqualStartsInDocumentOrderRecordsShared) {
     EXPECT_EQ(order, "dbac");
     EXPECT_EQ(sorted.row(0), events.row(3));
     EXPECT_EQ(events[0].id, "a");  // the document keeps its order
+}
+
+TEST(SortedLines, AfterAChangeAgreesWithAFullSort) {
+    const state::SharedList<SubtitleEvent> before{line("a", 3000, 4000), line("b", 1000, 2000),
+                                                  line("c", 3000, 5000), line("d", 0, 500)};
+    const auto sortedBefore = sortedLines(before);
+    using Change = std::function<void(state::SharedList<SubtitleEvent>&)>;
+    struct Case {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"text of one line", [](auto& l) { l.update(2, [](SubtitleEvent& e) { e.text = "typed"; }); }},
+        {"text of two lines",
+         [](auto& l) {
+             l.update(0, [](SubtitleEvent& e) { e.text = "1"; });
+             l.update(3, [](SubtitleEvent& e) { e.end = 900; });
+         }},
+        {"a start moves a line", [](auto& l) { l.update(3, [](SubtitleEvent& e) { e.start = 9000; }); }},
+        {"a start ties", [](auto& l) { l.update(1, [](SubtitleEvent& e) { e.start = 3000; }); }},
+        {"a line added", [](auto& l) { l.push_back(line("e", 500, 600)); }},
+        {"a line removed", [](auto& l) { l.erase(1); }},
+        {"nothing", [](auto&) {}},
+    };
+    for (const auto& c : cases) {
+        auto events = before;
+        c.change(events);
+        auto quick = sortedLines(events, before, sortedBefore);
+        auto full = sortedLines(events);
+        ASSERT_EQ(quick.size(), full.size()) << c.what;
+        for (std::size_t i = 0; i < full.size(); ++i)
+            EXPECT_EQ(quick.row(i), full.row(i)) << c.what << " at " << i;
+    }
 }
 
 TEST(NewLine, FollowsTheLastLineInDocumentOrder) {

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace qelvo::editor {
 
@@ -73,6 +75,29 @@ state::SharedList<state::SubtitleEvent> sortedLines(const state::SharedList<stat
     state::SharedList<state::SubtitleEvent> sorted = events;
     sorted.sortBy([](const state::SubtitleEvent& e) { return e.start; });
     return sorted;
+}
+
+state::SharedList<state::SubtitleEvent> sortedLines(
+    const state::SharedList<state::SubtitleEvent>& events,
+    const state::SharedList<state::SubtitleEvent>& before,
+    const state::SharedList<state::SubtitleEvent>& sortedBefore) {
+    using Row = state::SharedList<state::SubtitleEvent>::Row;
+    constexpr std::size_t fewLines = 8;
+    if (events.size() != before.size() || sortedBefore.size() != before.size()) return sortedLines(events);
+    std::vector<std::pair<const state::SubtitleEvent*, Row>> swaps;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events.row(i) == before.row(i)) continue;
+        if (!(events[i].start == before[i].start) || swaps.size() == fewLines) return sortedLines(events);
+        swaps.emplace_back(before.row(i).get(), events.row(i));
+    }
+    std::vector<Row> rows;
+    rows.reserve(sortedBefore.size());
+    for (auto it = sortedBefore.begin(); it != sortedBefore.end(); ++it) {
+        rows.push_back(it.row());
+        for (const auto& [old, now] : swaps)
+            if (rows.back().get() == old) rows.back() = now;
+    }
+    return state::SharedList<state::SubtitleEvent>::fromRows(std::move(rows));
 }
 
 state::SubtitleEvent newLine(const state::SubtitleDoc& doc) {

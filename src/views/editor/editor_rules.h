@@ -29,6 +29,12 @@ LineWarning lineWarning(std::string_view text, double start, double end);
 
 // Lines by start, equal starts in document order; the records are shared.
 state::SharedList<state::SubtitleEvent> sortedLines(const state::SharedList<state::SubtitleEvent>& events);
+// The same after a change from `before` (sorted as `sortedBefore`): when the
+// change only replaced a few lines and kept their starts (a text edit), the
+// order stands and those lines are swapped in without sorting again.
+state::SharedList<state::SubtitleEvent> sortedLines(const state::SharedList<state::SubtitleEvent>& events,
+                                                    const state::SharedList<state::SubtitleEvent>& before,
+                                                    const state::SharedList<state::SubtitleEvent>& sortedBefore);
 
 // A new line after the last line in document order, 2 s long, with the first
 // style's name.

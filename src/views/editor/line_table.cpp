@@ -33,8 +33,8 @@ const LineTable::Lines& LineTable::sorted() {
     static const Lines none;
     if (!doc) return none;
     if (!doc->events.sameAs(events_)) {
+        sorted_ = sortedLines(doc->events, events_, sorted_);
         events_ = doc->events;
-        sorted_ = sortedLines(events_);
     }
     return sorted_;
 }
