@@ -7,7 +7,8 @@
 // - keystroke to painted frame in a row's text box in the middle of the
 //   document, timed in the page as window_bench.mjs does.
 // Usage: node editor_bench.mjs QELVO QELVO_SERVER ROWS...
-import { mkdtempSync } from 'node:fs';
+// STYLE=file.css adds a style sheet to the page, to see what the theme costs.
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -76,6 +77,10 @@ async function run(rows) {
   const data = mkdtempSync(path.join(tmpdir(), 'qelvo-editor-bench-'));
   const { driver, close } = await openApp({ server: srv, data });
   try {
+    if (process.env.STYLE) {
+      await driver.executeScript('const s = document.createElement("style"); s.textContent = arguments[0]; '
+        + 'document.head.append(s);', readFileSync(process.env.STYLE, 'utf8'));
+    }
     await signIn(driver, 'admin', adminPassword);
     await driver.wait(until.elementLocated(By.css('.app-layout')), 60000);
     await driver.findElement(By.xpath(nav('字幕编辑 · 打轴/特效'))).click();

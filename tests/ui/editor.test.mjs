@@ -34,7 +34,15 @@ const rows = `return [...document.querySelectorAll(".line-row")].map((r) => {
     sel: r.classList.contains("sel"), flagged: r.classList.contains("flagged"),
     bad: getComputedStyle(r.querySelector(".c-num")).color === "rgb(228, 72, 77)" };
 })`;
-const exportBox = 'return document.querySelector(".export-box").value';
+// The export box reaches the page only near the screen: it is scrolled to first.
+const exportBox = 'document.querySelector(".export-box-wrap").scrollIntoView({ block: "center" }); '
+  + 'return document.querySelector(".export-box")?.value ?? null';
+async function exportText(driver) {
+  let value = null;
+  await driver.wait(async () => (value = await driver.executeScript(exportBox)) !== null, 10000);
+  return value;
+}
+
 // Waits until the export box's text matches `pattern`.
 async function waitForExport(driver, pattern) {
   let last;
@@ -250,7 +258,7 @@ describe('subtitle editor with the edit right', () => {
     await waitForExport(d, /^Style: Main2,Arial,40,&H0034ab12,[^\n]*,7,/im);
     assert.equal((await colour.getAttribute('value')).toLowerCase(), '#12ab34');
     // Renaming a style leaves the lines' style as it was.
-    assert.match(await d.executeScript(exportBox), /^Dialogue: [^\n]*,Main,,/m);
+    assert.match(await exportText(d), /^Dialogue: [^\n]*,Main,,/m);
   });
 
   test('export into the download folder with the byte-order mark, twice; copy to the clipboard', async () => {
@@ -272,10 +280,10 @@ describe('subtitle editor with the edit right', () => {
     await expectToast(d, () => press(d, '下载 .srt'),
       ['已导出 .srt', 'sample.srt 已存到本机下载目录']);
     const srtBytes = readFileSync(path.join(downloads, 'sample.srt'));
-    assert.equal(srtBytes.toString('utf8'), '\ufeff' + await d.executeScript(exportBox));
+    assert.equal(srtBytes.toString('utf8'), '\ufeff' + await exportText(d));
 
     await expectToast(d, () => press(d, '复制 SRT'), ['全片已复制', 'SRT 文本在剪贴板里，4 行']);
-    assert.equal(sh('xclip', '-o', '-selection', 'clipboard'), (await d.executeScript(exportBox)).trim());
+    assert.equal(sh('xclip', '-o', '-selection', 'clipboard'), (await exportText(d)).trim());
   });
 
   test('shift and scale; a factor of 0 is refused', async () => {
@@ -322,7 +330,7 @@ describe('subtitle editor for a guest', () => {
       assert.equal(await d.findElement(By.css('.paste-box')).isEnabled(), true);
 
       // The operations check the right themselves: controls forced on do nothing.
-      const before = await d.executeScript(exportBox);
+      const before = await exportText(d);
       await d.executeScript('document.querySelectorAll(".editor-view [disabled]").forEach((e) => e.removeAttribute("disabled"))');
       await d.findElement(byText('button', '＋ 新建行')).click();
       await (await row(d, '1')).findElement(By.css('.del')).click();
@@ -330,7 +338,7 @@ describe('subtitle editor for a guest', () => {
       await importPasted(d, srt(['00:00:01,000', '00:00:02,000', 'guest']));
       await sleep(800);
       assert.equal(await d.executeScript(count), '4 条');
-      assert.equal(await d.executeScript(exportBox), before);
+      assert.equal(await exportText(d), before);
 
       await (await row(d, '3')).findElement(By.css('.c-num')).click();
       await waitForScript(d, 'return document.querySelectorAll(".line-row")[2].classList.contains("sel")', true);

@@ -287,12 +287,17 @@ private:
                              "）序列化全部字幕：可直接下载成文件，也可复制到剪贴板。下载带 UTF-8 "
                              "BOM，记事本与常见字幕软件打开都不乱码；"
                              "「另存为」可换成另一种格式（SRT ↔ ASS，样式表会自动补齐）。"))
-            .child(el("textarea")
-                       .attr("rows", "10")
-                       .attr("readonly", "")
-                       .attr("aria-label", "导出内容")
-                       .cls("export-box")
-                       .value(shownExport(cx_.store.state().subtitle)))
+            // Laying out a long document's text takes the page longer than the
+            // table does, so the box reaches the page only when it nears the screen.
+            .child(el("div")
+                       .cls("export-box-wrap")
+                       .lazy()
+                       .child(el("textarea")
+                                  .attr("rows", "10")
+                                  .attr("readonly", "")
+                                  .attr("aria-label", "导出内容")
+                                  .cls("export-box")
+                                  .value(shownExport(cx_.store.state().subtitle))))
             .child(el("div")
                        .cls("row")
                        .child(button("下载 ." + format, true)

@@ -4,6 +4,7 @@
 #include "lib/subtitle/ass_colour.h"
 #include "ui/kit/glass_select.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qelvo::editor {
@@ -54,7 +55,8 @@ NodePtr styleRow(const state::SubStyle& style, std::size_t index, EditorDocument
         .child(field(
             "字号",
             input("number", std::to_string(style.fontsize), 70).onInput(edit([](auto& s, const auto& v) {
-                s.fontsize = static_cast<int>(std::lround(numberFieldValue(v)));
+                // Held within int so that an absurd number cannot overflow.
+                s.fontsize = static_cast<int>(std::lround(std::clamp(numberFieldValue(v), -1e9, 1e9)));
             }))))
         .child(field("颜色", input("color", subtitle::fromAssColour(style.primaryColour), 56)
                                  .onInput(edit([](auto& s, const auto& v) {
