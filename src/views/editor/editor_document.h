@@ -39,12 +39,11 @@ public:
     // Reads the file and imports it under its base name; an unreadable file gives an error toast.
     void importFile(const std::string& path);
 
+    // The selection and the play head; the media tools read and move them too.
     const std::optional<std::string>& selected() const { return selected_; }
     void select(std::optional<std::string> id) { selected_ = std::move(id); }
     double playHead() const { return playHead_; }
     void seek(double ms) { playHead_ = ms; }
-
-    ui::ViewContext& context() { return cx_; }
 
 private:
     void replace(const std::function<void(state::SubtitleDoc&)>& change);

@@ -32,9 +32,10 @@ state::SharedList<state::SubtitleEvent> sortedLines(const state::SharedList<stat
 // The same after a change from `before` (sorted as `sortedBefore`): when the
 // change only replaced a few lines and kept their starts (a text edit), the
 // order stands and those lines are swapped in without sorting again.
-state::SharedList<state::SubtitleEvent> sortedLines(const state::SharedList<state::SubtitleEvent>& events,
-                                                    const state::SharedList<state::SubtitleEvent>& before,
-                                                    const state::SharedList<state::SubtitleEvent>& sortedBefore);
+state::SharedList<state::SubtitleEvent> sortedLines(
+    const state::SharedList<state::SubtitleEvent>& events,
+    const state::SharedList<state::SubtitleEvent>& before,
+    const state::SharedList<state::SubtitleEvent>& sortedBefore);
 
 // A new line after the last line in document order, 2 s long, with the first
 // style's name.
