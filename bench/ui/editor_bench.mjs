@@ -5,7 +5,7 @@
 // - open: from the click on the editor's navigation entry to the first frame
 //   painted with rows;
 // - keystroke to painted frame in a row's text box in the middle of the
-//   document, timed in the page as window_bench.mjs does.
+//   document, timed in the page (keystroke_timing.mjs).
 // Usage: node editor_bench.mjs QELVO QELVO_SERVER ROWS...
 // STYLE=file.css adds a style sheet to the page, to see what the theme costs.
 import { mkdtempSync, readFileSync } from 'node:fs';
@@ -21,6 +21,7 @@ const [app, server, ...sizes] = process.argv.slice(2);
 process.env.QELVO_APP = app;
 process.env.QELVO_SERVER = server;
 const { adminPassword, openApp, signIn, startServer } = await import(path.join(here, '../../tests/ui/app.mjs'));
+const { timeKeystrokes } = await import(path.join(here, 'keystroke_timing.mjs'));
 
 const keystrokes = 60;
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
@@ -49,28 +50,6 @@ const clickToPaint = `const [target, count, done] = arguments;
   const check = () => { if (ready()) setTimeout(() => done(performance.now() - at), 0); else requestAnimationFrame(check); };
   requestAnimationFrame(check);`;
 const nav = (label) => `//button[contains(@class,"nav-item")][.//span[normalize-space(.)="${label}"]]`;
-
-// As in window_bench.mjs: every input event of the focused field, to the
-// first frame painted after a batch that returns its value at or past it.
-const timeKeystrokes = `
-  const box = document.activeElement;
-  const keys = window.__benchKeys = [];
-  window.addEventListener('input', (e) => {
-    if (e.target === box) keys.push({ seq: box.__qseq, at: performance.now(), painted: null });
-  });
-  qelvo.applyJson = (text) => {
-    const batch = JSON.parse(text);
-    qelvo.apply(batch);
-    const mine = (batch.values || []).find(([id]) => id === box.__q);
-    if (!mine) return;
-    const shown = keys.filter((k) => k.painted === null && !k.waiting && k.seq <= mine[2]);
-    for (const k of shown) k.waiting = true;
-    requestAnimationFrame(() => setTimeout(() => {
-      const now = performance.now();
-      for (const k of shown) k.painted = now - k.at;
-    }, 0));
-  };
-`;
 
 async function run(rows) {
   const srv = await startServer();

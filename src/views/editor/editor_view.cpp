@@ -3,6 +3,7 @@
 #include "editor_document.h"
 #include "editor_rules.h"
 #include "line_table.h"
+#include "panel.h"
 #include "platform/lifetime_guard.h"
 #include "state/store.h"
 #include "styles_panel.h"
@@ -71,9 +72,7 @@ private:
     bool editable() const { return document_.editable(); }
 
     NodePtr emptyPanel() {
-        return el("div")
-            .cls("panel")
-            .cls("editor-empty")
+        return panel("editor-empty")
             .child(el("p").text("尚未导入字幕。"))
             .child(button("载入示例").flag("disabled", !editable()).onClick([this](const Event&) {
                 document_.importSample();
@@ -95,9 +94,7 @@ private:
 
     NodePtr importPanel() {
         const bool can = editable();
-        return el("div")
-            .cls("panel")
-            .cls("import-panel")
+        return panel("import-panel")
             .onDrop([this](const Event&) { importDropped(); })
             .child(el("h3").text("导入 / 载入"))
             .child(el("div")
@@ -163,9 +160,7 @@ private:
 
     NodePtr timingPanel() {
         const bool can = editable();
-        return el("div")
-            .cls("panel")
-            .cls("timing-panel")
+        return panel("timing-panel")
             .child(el("h3").text("时间轴工具"))
             .child(el("div")
                        .cls("section-desc")
@@ -212,9 +207,7 @@ private:
                 .title(tip)
                 .onClick([this, value = std::string(value)](const Event&) { switchLayout(value); });
         };
-        return el("div")
-            .cls("panel")
-            .cls("media-panel")
+        return panel("media-panel")
             .widget("editor-flip", {{"layout", layout}})
             .child(el("h3").text("视频 / 波形 · 打轴"))
             .child(
@@ -249,9 +242,7 @@ private:
         cx_.store.setEditorLayout(layout);
     }
 
-    NodePtr previewPanel() {
-        return el("div").cls("panel").cls("preview-panel").child(el("h3").text("字幕预览样式"));
-    }
+    NodePtr previewPanel() { return panel("preview-panel").child(el("h3").text("字幕预览样式")); }
 
     // The export box's text, serialised again once edits pause.
     const std::string& shownExport(const state::Shared<state::SubtitleDoc>& doc) {
@@ -277,9 +268,7 @@ private:
     NodePtr exportPanel(const state::SubtitleDoc& doc) {
         const std::string format = doc.format == "ass" ? "ass" : "srt";
         const std::string other = format == "ass" ? "srt" : "ass";
-        return el("div")
-            .cls("panel")
-            .cls("export-panel")
+        return panel("export-panel")
             .child(el("h3").text("导出"))
             .child(el("div")
                        .cls("section-desc")

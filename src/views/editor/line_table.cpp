@@ -2,6 +2,7 @@
 
 #include "editor_rules.h"
 #include "lib/subtitle/time_code.h"
+#include "panel.h"
 #include "ui/kit/glass_select.h"
 
 namespace qelvo::editor {
@@ -64,9 +65,7 @@ NodePtr LineTable::render(const state::SubtitleDoc& doc) {
     head.child(el("span").text("文本")).child(el("span"));
 
     const std::string count = std::to_string(doc.events.size()) + " 条";
-    return el("div")
-        .cls("panel")
-        .cls("line-panel")
+    return panel("line-panel")
         .child(el("div")
                    .cls("panel-head-row")
                    .child(el("h3").text("字幕条目"))

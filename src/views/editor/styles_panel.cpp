@@ -2,6 +2,7 @@
 
 #include "editor_rules.h"
 #include "lib/subtitle/ass_colour.h"
+#include "panel.h"
 #include "ui/kit/glass_select.h"
 
 #include <algorithm>
@@ -78,9 +79,7 @@ NodePtr stylesPanel(const state::SubtitleDoc& doc, EditorDocument& document) {
     auto rows = el("div").cls("style-rows");
     for (std::size_t i = 0; i < doc.styles.size(); ++i)
         rows.child(styleRow(doc.styles[i], i, document, editable));
-    return el("div")
-        .cls("panel")
-        .cls("styles-panel")
+    return panel("styles-panel")
         .child(el("h3").text("ASS 样式（Style）"))
         .child(el("div")
                    .cls("section-desc")
