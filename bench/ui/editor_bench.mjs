@@ -21,7 +21,7 @@ const [app, server, ...sizes] = process.argv.slice(2);
 process.env.QELVO_APP = app;
 process.env.QELVO_SERVER = server;
 const { adminPassword, openApp, signIn, startServer } = await import(path.join(here, '../../tests/ui/app.mjs'));
-const { timeKeystrokes } = await import(path.join(here, 'keystroke_timing.mjs'));
+const { typeTimed } = await import(path.join(here, 'keystroke_timing.mjs'));
 
 const keystrokes = 60;
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
@@ -82,15 +82,7 @@ async function run(rows) {
     await driver.wait(until.elementLocated(row), 20000);
     await driver.executeScript('arguments[0].querySelector("textarea").focus()', await driver.findElement(row));
     await driver.sleep(1500);
-    await driver.executeScript(timeKeystrokes);
-    const box = await driver.switchTo().activeElement();
-    for (let i = 0; i < keystrokes; i++) {
-      await box.sendKeys(i % 2 ? '啊' : 'a');
-      await driver.sleep(40);
-    }
-    await driver.wait(async () => driver.executeScript('return window.__benchKeys.every((k) => k.painted !== null)'), 10000)
-      .catch(() => {});
-    const keys = await driver.executeScript('return window.__benchKeys');
+    const keys = await typeTimed(driver, keystrokes);
     return { importMs, openMs, keys };
   } finally {
     await close();

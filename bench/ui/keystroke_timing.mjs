@@ -1,9 +1,9 @@
-// Keystroke to painted frame, timed in the page: installed on the focused
-// field before typing. Every input event is timed to the first frame painted
+// Keystroke to painted frame, timed in the page: `typeTimed` types `count`
+// keys into the focused field, one every 40 ms plus the driver's round trip. Every input event is timed to the first frame painted
 // after a batch that returns the field's value at or past that input's
 // number (the runtime returns the value with the last input number it has
 // seen), so a keystroke overtaken by the next is timed to the frame showing both.
-export const timeKeystrokes = `
+const timeKeystrokes = `
   const box = document.activeElement;
   const keys = window.__benchKeys = [];
   // On window, bubbling: after the runtime has numbered the input.
@@ -24,3 +24,16 @@ export const timeKeystrokes = `
     }, 0));
   };
 `;
+
+// Returns each input event's { seq, at, painted } (painted null when no frame showed it).
+export async function typeTimed(driver, count) {
+  await driver.executeScript(timeKeystrokes);
+  const box = await driver.switchTo().activeElement();
+  for (let i = 0; i < count; i++) {
+    await box.sendKeys(i % 2 ? '啊' : 'a');
+    await driver.sleep(40);
+  }
+  await driver.wait(async () => driver.executeScript('return window.__benchKeys.every((k) => k.painted !== null)'), 10000)
+    .catch(() => {});
+  return driver.executeScript('return window.__benchKeys');
+}

@@ -24,7 +24,7 @@ const here = path.dirname(new URL(import.meta.url).pathname);
 const require = createRequire(path.join(here, '../../tests/ui/package.json'));
 const { By, until } = require('selenium-webdriver');
 const { openProgram } = await import(path.join(here, '../../tests/ui/harness.mjs'));
-const { timeKeystrokes } = await import(path.join(here, 'keystroke_timing.mjs'));
+const { typeTimed } = await import(path.join(here, 'keystroke_timing.mjs'));
 
 const [benchViews, benchFrame, ...sizes] = process.argv.slice(2);
 const keystrokes = 60;
@@ -85,15 +85,7 @@ async function run(setting, rows, shots) {
       const tick = (t) => { if (t - last < 50 || t - from > 20000) done(); else { last = t; requestAnimationFrame(tick); } };
       requestAnimationFrame(tick);`);
     if (shots && setting.frame) { await driver.sleep(1000); screenshot(setting, 'table'); }
-    await driver.executeScript(timeKeystrokes);
-    const box = await driver.switchTo().activeElement();
-    for (let i = 0; i < keystrokes; i++) {
-      await box.sendKeys(i % 2 ? '啊' : 'a');
-      await driver.sleep(40);
-    }
-    await driver.wait(async () => driver.executeScript('return window.__benchKeys.every((k) => k.painted !== null)'), 10000)
-      .catch(() => {});
-    keys = await driver.executeScript('return window.__benchKeys');
+    keys = await typeTimed(driver, keystrokes);
     if (shots && setting.frame) screenshot(setting, 'typed');
   } finally {
     await app.close();
