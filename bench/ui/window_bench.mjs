@@ -24,6 +24,7 @@ const here = path.dirname(new URL(import.meta.url).pathname);
 const require = createRequire(path.join(here, '../../tests/ui/package.json'));
 const { By, until } = require('selenium-webdriver');
 const { openProgram } = await import(path.join(here, '../../tests/ui/harness.mjs'));
+const { typeTimed } = await import(path.join(here, 'keystroke_timing.mjs'));
 
 const [benchViews, benchFrame, ...sizes] = process.argv.slice(2);
 const keystrokes = 60;
@@ -37,29 +38,6 @@ const settings = [{ name: 'page', program: benchViews }, { name: 'frame', progra
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const percentile = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
-
-// Installed in the page on the focused field before typing.
-const timeKeystrokes = `
-  const box = document.activeElement;
-  const keys = window.__benchKeys = [];
-  // On window, bubbling: after the runtime has numbered the input.
-  window.addEventListener('input', (e) => {
-    if (e.target === box) keys.push({ seq: box.__qseq, at: performance.now(), painted: null });
-  });
-  qelvo.applyJson = (text) => {
-    const batch = JSON.parse(text);
-    qelvo.apply(batch);
-    const mine = (batch.values || []).find(([id]) => id === box.__q);
-    if (!mine) return;
-    const shown = keys.filter((k) => k.painted === null && !k.waiting && k.seq <= mine[2]);
-    for (const k of shown) k.waiting = true;
-    // The same frame test as the runtime's paint report.
-    requestAnimationFrame(() => setTimeout(() => {
-      const now = performance.now();
-      for (const k of shown) k.painted = now - k.at;
-    }, 0));
-  };
-`;
 
 function screenshot(setting, what) {
   if (!process.env.SHOTS) return;
@@ -107,15 +85,7 @@ async function run(setting, rows, shots) {
       const tick = (t) => { if (t - last < 50 || t - from > 20000) done(); else { last = t; requestAnimationFrame(tick); } };
       requestAnimationFrame(tick);`);
     if (shots && setting.frame) { await driver.sleep(1000); screenshot(setting, 'table'); }
-    await driver.executeScript(timeKeystrokes);
-    const box = await driver.switchTo().activeElement();
-    for (let i = 0; i < keystrokes; i++) {
-      await box.sendKeys(i % 2 ? '啊' : 'a');
-      await driver.sleep(40);
-    }
-    await driver.wait(async () => driver.executeScript('return window.__benchKeys.every((k) => k.painted !== null)'), 10000)
-      .catch(() => {});
-    keys = await driver.executeScript('return window.__benchKeys');
+    keys = await typeTimed(driver, keystrokes);
     if (shots && setting.frame) screenshot(setting, 'typed');
   } finally {
     await app.close();

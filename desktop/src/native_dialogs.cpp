@@ -31,6 +31,24 @@ void startAt(GtkFileChooser* chooser, const std::string& path) {
     g_free(dir);
 }
 
+// One filter offering the extensions in either case ("*.[sS][rR][tT]").
+void offerExtensions(GtkFileChooser* chooser, const std::vector<std::string>& extensions) {
+    if (extensions.empty()) return;
+    GtkFileFilter* filter = gtk_file_filter_new();
+    std::string name;
+    for (const auto& extension : extensions) {
+        std::string pattern = "*.";
+        for (char c : extension) {
+            char lower = g_ascii_tolower(c), upper = g_ascii_toupper(c);
+            pattern += lower == upper ? std::string(1, c) : std::string{'[', lower, upper, ']'};
+        }
+        gtk_file_filter_add_pattern(filter, pattern.c_str());
+        name += (name.empty() ? "*." : " *.") + extension;
+    }
+    gtk_file_filter_set_name(filter, name.c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+}
+
 template <class Done>
 struct Pending {
     Done done;
@@ -56,6 +74,7 @@ void NativeDialogs::open(platform::OpenDialog request, std::function<void(std::v
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
     if (request.defaultPath) startAt(GTK_FILE_CHOOSER(chooser), *request.defaultPath);
+    if (!folder) offerExtensions(GTK_FILE_CHOOSER(chooser), request.extensions);
 
     using Done = std::function<void(std::vector<std::string>)>;
     auto* pending = new Pending<Done>{std::move(done)};

@@ -16,6 +16,8 @@ struct OpenDialog {
     std::string title;
     // Where the chooser starts; nothing lets the system decide.
     std::optional<std::string> defaultPath;
+    // File name extensions offered, without the dot ("srt"); empty offers every file.
+    std::vector<std::string> extensions;
 };
 
 class Dialogs {

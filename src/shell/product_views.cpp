@@ -2,6 +2,7 @@
 
 #include "auth/team_view.h"
 #include "shell/changelog_view.h"
+#include "views/editor/editor_view.h"
 #include "views/encode/encode_view.h"
 #include "views/mux/mux_view.h"
 #include "views/pipeline/dashboard.h"
@@ -20,6 +21,7 @@ std::unique_ptr<ui::View> makeProductView(std::string_view key, ui::ViewContext&
     if (key == "encode") return views::makeEncodeView(cx);
     if (key == "source") return views::makeSourceView(cx);
     if (key == "mux") return views::makeMuxView(cx);
+    if (key == "subtitle") return editor::makeEditorView(cx);
     return nullptr;
 }
 

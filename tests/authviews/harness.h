@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qelvo::authviews::testing {
@@ -51,8 +52,10 @@ struct NoDownloads final : platform::Downloads {
         done(std::nullopt);
     }
 };
-struct NoDrops final : platform::DroppedFiles {
-    std::vector<std::string> take() override { return {}; }
+// Gives the paths a test put in `next`, once.
+struct ScriptedDrops final : platform::DroppedFiles {
+    std::vector<std::string> next;
+    std::vector<std::string> take() override { return std::exchange(next, {}); }
 };
 
 struct CountingPage final : ui::Transport {
@@ -176,7 +179,7 @@ public:
     ScriptedDialogs dialogs;
     NoClipboard clipboard;
     NoDownloads downloads;
-    NoDrops drops;
+    ScriptedDrops drops;
     platform::Services services{ui_, nullptr, dialogs, clipboard, downloads, drops};
     ui::kit::ToastList toasts{ui_, [] {}};
 

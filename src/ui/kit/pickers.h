@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qelvo::ui::kit {
 
@@ -17,7 +18,8 @@ using PickDone = std::function<void(std::optional<std::string> path)>;
 // `defaultPath` is trimmed; blank means no default place.
 void pickDirectory(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath,
                    PickDone done);
-void pickFile(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath,
-              PickDone done);
+// `extensions` (without the dot) limits the files offered; empty offers all.
+void pickFile(platform::Dialogs& dialogs, std::string_view title, std::string_view defaultPath, PickDone done,
+              std::vector<std::string> extensions = {});
 
 }  // namespace qelvo::ui::kit

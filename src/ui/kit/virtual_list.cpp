@@ -22,6 +22,12 @@ NodePtr VirtualListBlocks::render(const Rows& rows) {
     return box.cls(options_.cls).children(std::move(nodes)).build();
 }
 
+void VirtualListBlocks::refresh(const std::string& key) {
+    for (Block& block : blocks_)
+        for (RowMemo& memo : block.rows)
+            if (memo.key == key) memo.identity.reset();
+}
+
 NodePtr VirtualListBlocks::renderBlock(const Rows& rows, std::size_t number, std::size_t first,
                                        std::size_t end) {
     Block& block = blocks_[number];

@@ -58,6 +58,8 @@ public:
 
     explicit VirtualListBlocks(VirtualListOptions options) : options_(std::move(options)) {}
     NodePtr render(const Rows& rows);
+    void refresh(const std::string& key);
+    void refreshAll() { blocks_.clear(); }
 
 private:
     struct RowMemo {
@@ -121,6 +123,12 @@ public:
              [&](std::size_t i) -> const std::string& { return list[i].id; },
              [&](std::size_t i) { return renderRow_(list[i], i, Actions(source_, list[i].id, i)); }});
     }
+
+    // The row with `key` renders again next time although its record did not
+    // change: for what a row shows beside its record (a selection, a text
+    // being typed). refreshAll: every row, when something all rows show changed.
+    void refresh(const std::string& key) { blocks_.refresh(key); }
+    void refreshAll() { blocks_.refreshAll(); }
 
     // Position of the record with `key`, trying `hint` first (where it was when rendered).
     static std::optional<std::size_t> find(const List& list, const std::string& key, std::size_t hint) {

@@ -1,0 +1,85 @@
+#include "editor_document.h"
+
+#include "auth/auth_provider.h"
+#include "editor_rules.h"
+#include "lib/subtitle/decode.h"
+#include "lib/subtitle/timing.h"
+#include "state/seed.h"
+#include "state/store.h"
+#include "ui/kit/toasts.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace qelvo::editor {
+
+const state::SubtitleDoc* EditorDocument::doc() const { return cx_.store.state().subtitle.get(); }
+
+bool EditorDocument::editable() const { return cx_.auth.can("subtitle"); }
+
+void EditorDocument::replace(const std::function<void(state::SubtitleDoc&)>& change) {
+    if (!editable() || !doc()) return;
+    state::SubtitleDoc next = *doc();
+    change(next);
+    cx_.store.setSubtitle(std::move(next));
+}
+
+void EditorDocument::updateLine(const std::string& id,
+                                const std::function<void(state::SubtitleEvent&)>& change) {
+    if (!doc()) return;
+    auto at = state::indexOfId(doc()->events, id);
+    if (!at) return;
+    replace([&](state::SubtitleDoc& d) { d.events.update(*at, change); });
+}
+
+void EditorDocument::appendLine() {
+    if (!editable() || !doc()) return;
+    state::SubtitleEvent line = newLine(*doc());
+    std::string id = line.id;
+    replace([&](state::SubtitleDoc& d) { d.events.push_back(std::move(line)); });
+    selected_ = std::move(id);
+}
+
+void EditorDocument::deleteLine(const std::string& id) {
+    if (!editable() || !doc()) return;
+    auto at = state::indexOfId(doc()->events, id);
+    if (!at) return;
+    replace([&](state::SubtitleDoc& d) { d.events.erase(*at); });
+    if (selected_ == id) selected_.reset();
+}
+
+void EditorDocument::updateStyle(std::size_t index, const std::function<void(state::SubStyle&)>& change) {
+    if (!doc() || index >= doc()->styles.size()) return;
+    replace([&](state::SubtitleDoc& d) { change(d.styles[index]); });
+}
+
+void EditorDocument::shift(double amountMs) {
+    replace([&](state::SubtitleDoc& d) { d.events = subtitle::shiftEvents(d.events, amountMs); });
+}
+
+void EditorDocument::scale(double factor) {
+    if (!acceptedScaleFactor(factor)) return;
+    replace([&](state::SubtitleDoc& d) { d.events = subtitle::scaleEvents(d.events, factor); });
+}
+
+void EditorDocument::importText(std::string_view text, std::string name) {
+    if (!editable()) return;
+    cx_.store.importSubtitleText(text, std::move(name));
+}
+
+void EditorDocument::importSample() { importText(state::sampleSrtText(), "sample.srt"); }
+
+void EditorDocument::importFile(const std::string& path) {
+    if (!editable()) return;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (!in) {
+        cx_.toasts.showToast("读取失败", ui::kit::ToastKind::Err, name + " 无法读取");
+        return;
+    }
+    importText(subtitle::decodeSubtitleBytes(bytes.str()), std::move(name));
+}
+
+}  // namespace qelvo::editor

@@ -1,0 +1,56 @@
+#pragma once
+// The subtitle editor's document operations and the passing state its
+// panels share (selected line, play head). Every change builds the document
+// anew from the store's current one with one field replaced and hands it to
+// `setSubtitle`; every changing operation checks the edit right itself, since
+// a disabled control is no guarantee.
+
+#include "records/records.h"
+#include "ui/view.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qelvo::editor {
+
+class EditorDocument {
+public:
+    explicit EditorDocument(ui::ViewContext& cx) : cx_(cx) {}
+
+    // The current document; null when there is none.
+    const state::SubtitleDoc* doc() const;
+    // can("subtitle").
+    bool editable() const;
+
+    // The line `id` takes the changes; nothing when it is gone.
+    void updateLine(const std::string& id, const std::function<void(state::SubtitleEvent&)>& change);
+    // Appends a line after the last in document order and selects it.
+    void appendLine();
+    void deleteLine(const std::string& id);
+    void updateStyle(std::size_t index, const std::function<void(state::SubStyle&)>& change);
+    void shift(double amountMs);
+    void scale(double factor);
+
+    void importText(std::string_view text, std::string name);
+    void importSample();
+    // Reads the file and imports it under its base name; an unreadable file gives an error toast.
+    void importFile(const std::string& path);
+
+    // The selection and the play head; the media tools read and move them too.
+    const std::optional<std::string>& selected() const { return selected_; }
+    void select(std::optional<std::string> id) { selected_ = std::move(id); }
+    double playHead() const { return playHead_; }
+    void seek(double ms) { playHead_ = ms; }
+
+private:
+    void replace(const std::function<void(state::SubtitleDoc&)>& change);
+
+    ui::ViewContext& cx_;
+    std::optional<std::string> selected_;
+    double playHead_ = 0;
+};
+
+}  // namespace qelvo::editor

@@ -1,0 +1,12 @@
+#pragma once
+// The subtitle editor, navigation key "subtitle".
+
+#include "ui/view.h"
+
+#include <memory>
+
+namespace qelvo::editor {
+
+std::unique_ptr<ui::View> makeEditorView(ui::ViewContext& cx);
+
+}  // namespace qelvo::editor

@@ -1,0 +1,111 @@
+// The editor view through the UI runtime, signed in against a real server on
+// 127.0.0.1: what the WebDriver suite cannot reach (files dropped on the
+// import panel) and the operations' own check of the edit right.
+#include "views/editor/editor_view.h"
+#include "../authviews/harness.h"
+
+#include <fstream>
+
+namespace qelvo::editor {
+namespace {
+
+using namespace authviews::testing;
+
+struct Editor {
+    platform::VirtualTimeDispatcher ui;
+    TestServer server;
+    ViewHarness h{ui, server.baseUrl()};
+
+    explicit Editor(bool guest) {
+        h.start();
+        if (guest) {
+            h.auth().loginGuest();
+        } else {
+            auto result = h.provider.await(
+                [&](auto done) { h.auth().login("admin", TestServer::adminPassword, done); });
+            EXPECT_TRUE(result.ok) << result.msg;
+        }
+        h.show(makeEditorView);
+    }
+
+    const state::SubtitleDoc& doc() { return *h.store.state().subtitle; }
+
+    // Draws every block of the line table, as the page asks when they near the screen.
+    void revealRows() {
+        for (const auto* block : h.all(byClass("line-block"))) h.fire(block, {{"type", "reveal"}});
+    }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        auto path = (dir.path / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    TempDir dir;
+};
+
+TEST(EditorView, FilesDroppedOnTheImportPanel) {
+    Editor e(false);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::size_t lines;  // of the document afterwards
+        std::string toast;  // the newest toast, "" for none
+    } cases[] = {
+        {"第1话.SRT",
+         "\xEF\xBB\xBF"
+         "1\n00:00:01,000 --> 00:00:02,000\n你好\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+         2, ""},
+        {"episode.mkv", "1\n00:00:01,000 --> 00:00:02,000\nnot a subtitle\n", 2,
+         "无法导入|只能导入 .srt / .ass / .ssa / .vtt 字幕文件"},
+        {"signs.ass",
+         "[Script Info]\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
+         "Effect, Text\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,sign\n",
+         1, ""},
+    };
+    for (const auto& c : cases) {
+        const std::size_t shown = e.h.toastTitles().size();
+        e.h.drops.next = {e.file(c.name, c.bytes), e.file("second.srt", "")};
+        e.h.fire(e.h.one(byClass("import-panel")), {{"type", "drop"}});
+        EXPECT_EQ(e.doc().events.size(), c.lines) << c.name;
+        auto toasts = e.h.toastTitles();
+        EXPECT_EQ(toasts.size() > shown ? toasts.back() : "", c.toast) << c.name;
+        EXPECT_TRUE(e.h.drops.next.empty());
+    }
+    EXPECT_EQ(e.doc().name, "signs.ass");
+    EXPECT_EQ(e.doc().format, "ass");
+
+    // A drop without files does nothing.
+    e.h.fire(e.h.one(byClass("import-panel")), {{"type", "drop"}});
+    EXPECT_EQ(e.doc().name, "signs.ass");
+}
+
+TEST(EditorView, WithoutTheRightTheOperationsChangeNothing) {
+    Editor e(true);
+    ASSERT_FALSE(e.h.auth().can("subtitle"));
+    const auto before = e.h.store.state().subtitle;
+    e.revealRows();
+    auto rows = e.h.all(byClass("line-row"));
+    ASSERT_EQ(rows.size(), before->events.size());
+    for (const char* label : {"起始", "结束", "文本"}) {
+        const auto* field = e.h.one(byLabel(label), rows[0]);
+        EXPECT_TRUE(e.h.disabled(field)) << label;
+        e.h.type(field, "00:00:09,000");
+    }
+    e.h.click(e.h.one(byClass("del"), rows[0]));
+    for (const char* button : {"＋ 新建行", "解析导入", "载入示例", "应用平移", "应用缩放"}) {
+        EXPECT_TRUE(e.h.disabled(e.h.one(byText("button", button)))) << button;
+        e.h.click(e.h.one(byText("button", button)));
+    }
+    e.h.drops.next = {e.file("x.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n")};
+    e.h.fire(e.h.one(byClass("import-panel")), {{"type", "drop"}});
+    EXPECT_EQ(e.h.store.state().subtitle, before);
+
+    // Selecting a line and switching the layout still work.
+    e.h.click(e.h.all(byClass("line-row"))[1]);
+    EXPECT_TRUE(hasClass(*e.h.all(byClass("line-row"))[1]->node, "sel"));
+    e.h.click(e.h.one(byText("button", "上下")));
+    EXPECT_EQ(e.h.store.state().editorLayout, "tb");
+}
+
+}  // namespace
+}  // namespace qelvo::editor
