@@ -1,7 +1,7 @@
 #pragma once
 // The per-device key that seals the stored state, kept in the credential
 // storage as 64 lower-case hexadecimal characters. It is read afresh for
-// every seal and open and held only while one runs.
+// every seal and open; the writer keeps the last one read for its final save.
 
 #include "cipher.h"
 #include "credential_storage.h"

@@ -40,6 +40,10 @@ struct Persistence::Core {
     // Writer thread only.
     PersistenceStatus reported;
     SealBuffers buffers;
+    // The key of the last save, kept for the final write on stop: asking the
+    // credential storage then would wait for the UI thread, which is joining
+    // this one. Wiped when the writer ends.
+    std::optional<DeviceKey> lastKey;
 
     std::jthread writer;
 
@@ -107,13 +111,20 @@ struct Persistence::Core {
     Outcome write(const AppState& snapshot, std::stop_token stop) {
         DeviceKeyAccess key = getDeviceKey(credentials, stop);
         if (key.kind == DeviceKeyAccess::Kind::Stopped) return Outcome::Stopped;
+        // A key that can no longer be read is not used for the final write either.
+        if (lastKey) wipeKey(*lastKey);
+        lastKey.reset();
         if (key.kind != DeviceKeyAccess::Kind::Ready) {
             reportKeyProblem(key);
             return Outcome::Failed;
         }
-        bool sealed = sealState(snapshot, key.key, buffers);
+        lastKey = key.key;
         wipeKey(key.key);
-        if (!sealed) {
+        return seal(snapshot, *lastKey);
+    }
+
+    Outcome seal(const AppState& snapshot, const DeviceKey& key) {
+        if (!sealState(snapshot, key, buffers)) {
             report({PersistenceStatus::Kind::WriteFailed, "the state could not be encrypted"});
             return Outcome::Failed;
         }
@@ -127,6 +138,18 @@ struct Persistence::Core {
 
     void run(std::stop_token stop) {
         std::unique_lock lock(mutex);
+        serve(stop, lock);
+        // Stopping: the newest snapshot must not be lost with the program.
+        if (loaded && pending && lastKey) {
+            AppState snapshot = std::move(*pending);
+            pending.reset();
+            lock.unlock();
+            seal(snapshot, *lastKey);
+        }
+        if (lastKey) wipeKey(*lastKey);
+    }
+
+    void serve(std::stop_token stop, std::unique_lock<std::mutex>& lock) {
         for (;;) {
             auto hasWork = [&] { return (loadRequested && !loaded) || (loaded && pending); };
             wake.wait(lock, stop, hasWork);
@@ -153,10 +176,10 @@ struct Persistence::Core {
             // UI thread takes to hand over the next one.
             if (outcome == Outcome::Done) snapshot = {};
             lock.lock();
-            if (outcome == Outcome::Stopped) return;
-            if (outcome == Outcome::Failed) {
+            if (outcome != Outcome::Done) {
                 // Keep the snapshot for the next try unless a newer one came.
                 if (!pending) pending = std::move(snapshot);
+                if (outcome == Outcome::Stopped) return;
                 retryAt = SteadyClock::now() + options.retryDelay;
             } else {
                 retryAt = {};

@@ -54,7 +54,9 @@ public:
     Persistence(KeyValueStorage& storage, CredentialStorage& credentials, platform::Dispatcher& dispatcher,
                 Options options);
     Persistence(KeyValueStorage& storage, CredentialStorage& credentials, platform::Dispatcher& dispatcher);
-    // Stops the writer; a save in progress is finished, newer ones are dropped.
+    // Stops the writer; a save in progress is finished, then the newest
+    // snapshot handed over is written with the device key of the last save
+    // (none is written when no save has succeeded, as the key was never read).
     ~Persistence();
     Persistence(const Persistence&) = delete;
     Persistence& operator=(const Persistence&) = delete;

@@ -220,6 +220,23 @@ TEST_F(PersistenceTest, TheNewestSnapshotWinsWhileSavesAreInFlight) {
     EXPECT_EQ(storedJson()->at("activeView"), "v199");
 }
 
+// Closing the program right after typing: the last changes handed over are
+// written before the writer ends, even while a save of a large state runs.
+TEST_F(PersistenceTest, TheLastChangesSurviveAnImmediateStop) {
+    std::string srt;
+    for (int i = 0; i < 3000; ++i)
+        srt += std::to_string(i + 1) + "\n00:00:01,000 --> 00:00:02,000\n第 行\n\n";
+    {
+        auto run = start();
+        run->store.importSubtitleText(srt, "big.srt");
+        ASSERT_TRUE(waitStored(run->store.state()));
+        for (int i = 0; i < 5; ++i) run->store.set(StatePatch{.activeView = "v" + std::to_string(i)});
+    }
+    auto run = start();
+    EXPECT_EQ(run->store.state().activeView, "v4");
+    EXPECT_EQ(run->store.state().subtitle->events.size(), 3000u);
+}
+
 TEST_F(PersistenceTest, ADamagedDeviceKeyIsKeptAndNothingIsOverwritten) {
     std::string goodKey;
     {
