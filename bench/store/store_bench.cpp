@@ -20,6 +20,7 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace qelvo::state {
@@ -51,11 +52,51 @@ Store& storeWith(int lines) {
     return *store;
 }
 
+long threadFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The saves as the writer thread made them: when each took its snapshot
+// (the key lookup follows at once), when it reached the file, and the
+// writer's CPU time in between (sealing and writing).
+struct SaveLog {
+    struct Save {
+        SteadyClock::time_point taken, written;
+        double cpuMs = 0;
+    };
+    std::mutex mutex;
+    SteadyClock::time_point taken;
+    double takenCpuMs = 0;
+    std::vector<Save> saves;
+
+    void snapshotTaken() {
+        std::lock_guard lock(mutex);
+        taken = SteadyClock::now();
+        takenCpuMs = threadCpuMs();
+    }
+    void written() {
+        std::lock_guard lock(mutex);
+        saves.push_back({taken, SteadyClock::now(), threadCpuMs() - takenCpuMs});
+    }
+};
+
 // Answers at once on the calling thread: the bench measures our work, not
 // the keyring's (a real lookup adds about 2-3 ms on the writer thread).
 struct InstantCredentials final : CredentialStorage {
     std::string key = deviceKeyText(*makeDeviceKey());
+    SaveLog* log = nullptr;
     void lookup(const std::string&, LookupDone done) override {
+        if (log) log->snapshotTaken();
         done({CredentialLookup::Kind::Found, key, {}});
     }
     void store(const std::string&, const std::string&, WriteDone done) override { done({true, {}}); }
@@ -195,16 +236,7 @@ struct CountingStorage final : KeyValueStorage {
     std::optional<std::string> read(const std::string& key) override { return inner.read(key); }
     std::atomic<double> writeMs{0}, writeCpuMs{0}, slowestMs{0};
     std::atomic<long> writeFaults{0};
-    static long threadFaults() {
-        rusage usage{};
-        getrusage(RUSAGE_THREAD, &usage);
-        return usage.ru_minflt;
-    }
-    static double threadCpuMs() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-    }
+    SaveLog* log = nullptr;
     bool write(const std::string& key, const std::string& value) override {
         auto start = std::chrono::steady_clock::now();
         double cpuStart = threadCpuMs();
@@ -217,46 +249,80 @@ struct CountingStorage final : KeyValueStorage {
         writeCpuMs = writeCpuMs + (threadCpuMs() - cpuStart);
         if (ms > slowestMs) slowestMs = ms;
         ++writes;
+        if (log) log->written();
         return ok;
     }
     bool remove(const std::string& key) override { return inner.remove(key); }
 };
 
-// The whole pipeline at 60 changes a second for one second per iteration:
-// how many of the 60 reach the file (a change that arrives while the writer
-// is busy replaces the one waiting, so fewer than 60 means it fell behind).
-void BM_SixtyChangesPerSecond(benchmark::State& bench) {
+// The whole pipeline at `rate` changes a second (a line edited each time),
+// one second per iteration: how many changes reach the file (one that
+// arrives while the writer is busy replaces the one waiting), and how long
+// each change waits until a save holding it has been written.
+void BM_ChangesPerSecond(benchmark::State& bench) {
+    const int rate = static_cast<int>(bench.range(1));
     Store store;
     store.importSubtitleText(documentText(static_cast<int>(bench.range(0))), "bench.srt");
     platform::VirtualTimeDispatcher ui;
+    SaveLog log;
     InstantCredentials credentials;
+    credentials.log = &log;
     auto dir = std::filesystem::temp_directory_path() / "qelvo-store-bench";
     std::filesystem::create_directories(dir);
-    std::filesystem::remove(dir / "sixty.sqlite3");
-    CountingStorage kv(dir / "sixty.sqlite3");
+    std::filesystem::remove(dir / "rate.sqlite3");
+    CountingStorage kv(dir / "rate.sqlite3");
+    kv.log = &log;
     Persistence persistence(kv, credentials, ui);
     persistence.attach(store);
     while (!store.ready()) ui.runPending();
-    int written = 0, changes = 0;
+    std::vector<SteadyClock::time_point> changed;
+    int written = 0;
     for (auto _ : bench) {
         int before = kv.writes;
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 60; ++i) {
-            std::this_thread::sleep_until(start + i * std::chrono::microseconds(16667));
+        auto start = SteadyClock::now();
+        for (int i = 0; i < rate; ++i) {
+            std::this_thread::sleep_until(start + i * std::chrono::microseconds(1000000 / rate));
             SubtitleDoc doc = *store.state().subtitle;
             doc.events.update(static_cast<std::size_t>(i), [](SubtitleEvent& e) { e.text += "+"; });
             store.setSubtitle(std::move(doc));
-            ++changes;
+            changed.push_back(SteadyClock::now());
         }
         std::this_thread::sleep_until(start + std::chrono::milliseconds(1000));
         written += kv.writes - before;
     }
-    bench.counters["written_per_60"] = 60.0 * written / changes;
+    // Until the last change is written too.
+    auto lastSaveTaken = [&] {
+        std::lock_guard lock(log.mutex);
+        return log.saves.empty() ? SteadyClock::time_point{} : log.saves.back().taken;
+    };
+    for (int i = 0; i < 1000 && lastSaveTaken() < changed.back(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    std::lock_guard lock(log.mutex);
+    std::vector<double> waits;
+    for (auto at : changed) {
+        auto save = std::find_if(log.saves.begin(), log.saves.end(),
+                                 [&](const SaveLog::Save& s) { return s.taken >= at; });
+        if (save != log.saves.end())
+            waits.push_back(std::chrono::duration<double, std::milli>(save->written - at).count());
+    }
+    std::sort(waits.begin(), waits.end());
+    auto percentile = [&](double p) {
+        return waits.empty() ? 0.0
+                             : waits[static_cast<std::size_t>(p * static_cast<double>(waits.size() - 1))];
+    };
+    double writerCpuMs = 0;
+    for (const auto& save : log.saves)
+        if (save.taken >= changed.front()) writerCpuMs += save.cpuMs;
+    const double seconds = static_cast<double>(bench.iterations());
+    bench.counters["written_share"] = static_cast<double>(written) / static_cast<double>(changed.size());
+    bench.counters["durable_p50_ms"] = percentile(0.5);
+    bench.counters["durable_p99_ms"] = percentile(0.99);
+    bench.counters["durable_max_ms"] = waits.empty() ? 0.0 : waits.back();
+    bench.counters["writer_cpu_ms_per_s"] = writerCpuMs / seconds;
     // Wall time of the SQLite writes alone (the rest of a save is sealing).
     bench.counters["write_ms"] = kv.writeMs / std::max(kv.writes.load(), 1);
-    bench.counters["write_cpu_ms"] = kv.writeCpuMs / std::max(kv.writes.load(), 1);
     bench.counters["write_faults"] = static_cast<double>(kv.writeFaults) / std::max(kv.writes.load(), 1);
-    bench.counters["slowest_write_ms"] = kv.slowestMs.load();
 }
 
 // Loading at start-up: open, parse, merge over a fresh seed.
@@ -278,11 +344,14 @@ BENCHMARK(BM_EncryptAndEncode) SIZES;
 BENCHMARK(BM_Write) SIZES;
 BENCHMARK(BM_WholeSave) SIZES;
 BENCHMARK(BM_Load) SIZES;
-BENCHMARK(BM_SixtyChangesPerSecond)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Iterations(3)
+BENCHMARK(BM_ChangesPerSecond)
+    ->ArgNames({"lines", "rate"})
+    ->Args({1000, 60})
+    ->Args({5000, 60})
+    ->Args({20000, 60})
+    ->Args({5000, 20})
+    ->Args({20000, 20})
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -97,6 +97,7 @@ describe('account views', () => {
       // As manager: an existing group name is refused by the server, a new one is created.
       await d.findElement(byText('button', '注册')).click();
       await d.findElement(By.xpath('//button[contains(@class,"id-card")][.//b[normalize-space(.)="组管理"]]')).click();
+      await waitForScript(d, 'return document.querySelector(".id-card.on b")?.textContent', '组管理');
       await fill(d, '账号', 'zuzhang');
       await fill(d, '密码', 'secret-1');
       await fill(d, '确认密码', 'secret-1');
