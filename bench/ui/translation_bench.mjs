@@ -15,6 +15,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { typeTimed } from './keystroke_timing.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const require = createRequire(path.join(here, '../../tests/ui/package.json'));
@@ -65,26 +66,6 @@ const timeOpening = `
   entry.click();
 `;
 
-const timeKeystrokes = `
-  const box = document.activeElement;
-  const keys = window.__benchKeys = [];
-  window.addEventListener('input', (e) => {
-    if (e.target === box) keys.push({ seq: box.__qseq, at: performance.now(), painted: null });
-  });
-  qelvo.applyJson = (text) => {
-    const batch = JSON.parse(text);
-    qelvo.apply(batch);
-    const mine = (batch.values || []).find(([id]) => id === box.__q);
-    if (!mine) return;
-    const shown = keys.filter((k) => k.painted === null && !k.waiting && k.seq <= mine[2]);
-    for (const k of shown) k.waiting = true;
-    requestAnimationFrame(() => setTimeout(() => {
-      const now = performance.now();
-      for (const k of shown) k.painted = now - k.at;
-    }, 0));
-  };
-`;
-
 const waitIdle = `const done = arguments[0]; const from = performance.now(); let last = from;
   const tick = (t) => { if (t - last < 50 || t - from > 20000) done(); else { last = t; requestAnimationFrame(tick); } };
   requestAnimationFrame(tick);`;
@@ -114,15 +95,7 @@ async function run(server, rows) {
     await d.executeScript(`const row = document.querySelector('.seg-row[data-seg="seg_${middle}"]');
       row.scrollIntoView({ block: 'center' }); row.querySelector('textarea').focus();`);
     await d.executeAsyncScript(waitIdle);
-    await d.executeScript(timeKeystrokes);
-    const box = await d.switchTo().activeElement();
-    for (let i = 0; i < keystrokes; i++) {
-      await box.sendKeys(i % 2 ? '啊' : 'a');
-      await d.sleep(40);
-    }
-    await d.wait(async () => d.executeScript('return window.__benchKeys.every((k) => k.painted !== null)'), 10000)
-      .catch(() => {});
-    const keys = await d.executeScript('return window.__benchKeys');
+    const keys = await typeTimed(d, keystrokes);
     return { opened, keys };
   } finally {
     await app.close();
