@@ -1,6 +1,6 @@
 // The application under test: a real qelvo-server on loopback with a fresh
 // SQLite file, and the program (with its test views) on a private data folder.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -59,4 +59,27 @@ export async function signIn(driver, username, password) {
   await user.sendKeys(username);
   await driver.findElement(By.css('input[type=password]')).sendKeys(password);
   await driver.findElement(byText('button', '登 录')).click();
+}
+
+// Picks `file` in the program's GTK file chooser titled `title`: xdotool
+// types the path into the chooser's location bar and presses Return until
+// the dialog is gone (the location bar's completion can take a Return).
+export async function pickInChooser(title, file) {
+  const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const find = () => { try { return xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n')[0]; } catch { return ''; } };
+  let dialog = find();
+  for (let i = 0; i < 100 && !dialog; i++) { await sleep(100); dialog = find(); }
+  if (!dialog) throw new Error(`the chooser "${title}" did not open`);
+  xdotool('windowactivate', '--sync', dialog);
+  xdotool('key', 'ctrl+l');
+  await sleep(300);
+  xdotool('type', '--delay', '20', file);
+  await sleep(300);
+  for (let i = 0; i < 5 && find(); i++) {
+    try { xdotool('windowactivate', '--sync', dialog); } catch { break; }
+    xdotool('key', 'Return');
+    for (let j = 0; j < 20 && find(); j++) await sleep(100);
+  }
+  if (find()) throw new Error(`the chooser "${title}" did not take ${file}`);
 }

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, newDataFolder, openApp, pickInChooser, signIn, startServer } from './app.mjs';
 
 const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -155,17 +155,7 @@ describe('subtitle editor with the edit right', () => {
     writeFileSync(file, execFileSync('iconv', ['-f', 'UTF-8', '-t', 'GB18030'],
       { input: srt(['00:00:01,000', '00:00:03,000', '今晚的月色真美']) }));
     await d.findElement(byText('button', '选择字幕文件')).click();
-    let dialog = '';
-    for (let i = 0; i < 100 && !dialog; i++) {
-      try { dialog = sh('xdotool', 'search', '--onlyvisible', '--name', '^选择字幕文件$'); } catch { await sleep(100); }
-    }
-    assert.ok(dialog, 'the chooser did not open');
-    sh('xdotool', 'windowactivate', '--sync', dialog.split('\n')[0]);
-    sh('xdotool', 'key', 'ctrl+l');
-    await sleep(300);
-    sh('xdotool', 'type', '--delay', '10', file);
-    await sleep(300);
-    sh('xdotool', 'key', 'Return');
+    await pickInChooser('选择字幕文件', file);
     await waitForScript(d, 'return document.querySelector(".line-row textarea")?.value ?? null', '今晚的月色真美', 20000);
     await waitForScript(d, title, '字幕编辑 · SRT');
   });

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, newDataFolder, openApp, pickInChooser, signIn, startServer } from './app.mjs';
 
 const sh = (cmd, args, env = {}) => execFileSync(cmd, args, { encoding: 'utf8', env: { ...process.env, ...env } }).trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -77,21 +77,6 @@ async function openSignedIn(server, data, username, password) {
 const disabled = (d, css) => d.executeScript(`return [...document.querySelectorAll(${q(css)})].map((e) => e.disabled)`);
 
 // Picks `file` in the system's file chooser titled `title`, typing its path.
-async function pickInChooser(title, file) {
-  let dialog = '';
-  for (let i = 0; i < 100 && !dialog; i++) {
-    try { dialog = sh('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]); } catch { await sleep(100); }
-  }
-  assert.ok(dialog, 'the chooser did not open');
-  const win = dialog.split('\n')[0];
-  sh('xdotool', ['windowactivate', '--sync', win]);
-  sh('xdotool', ['key', 'ctrl+l']);
-  await sleep(300);
-  sh('xdotool', ['type', '--delay', '20', file]);
-  await sleep(300);
-  sh('xdotool', ['key', 'Return']);
-}
-
 describe('tool views', () => {
   let server;
   beforeEach(async () => { server = await startServer(); });
