@@ -29,6 +29,8 @@ public:
     void updateLine(const std::string& id, const std::function<void(state::SubtitleEvent&)>& change);
     // Appends a line after the last in document order and selects it.
     void appendLine();
+    // Appends an empty line from `start` to `end` and selects it.
+    void appendLine(double start, double end);
     void deleteLine(const std::string& id);
     void updateStyle(std::size_t index, const std::function<void(state::SubStyle&)>& change);
     void shift(double amountMs);
@@ -46,6 +48,7 @@ public:
     void seek(double ms) { playHead_ = ms; }
 
 private:
+    void appendLine(state::SubtitleEvent line);
     void replace(const std::function<void(state::SubtitleDoc&)>& change);
 
     ui::ViewContext& cx_;
