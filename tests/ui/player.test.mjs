@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { By, until } from 'selenium-webdriver';
+import { By, Key, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
 import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
 
@@ -77,6 +77,16 @@ describe('video and waveform timing', () => {
     await d.findElement(By.css('.ed-play')).click();
     await d.wait(async () => !(await d.executeScript(time)).startsWith('00:00:00,000'), 10000, 'the play head did not move');
     await d.findElement(By.css('.ed-play')).click();
+    await waitForScript(d, 'return document.querySelector(".ed-play").textContent', '▶');
+
+    // Keys typed into a line's text box stay there: no play, no selection step.
+    const box = await d.findElement(By.css('.line-row textarea'));
+    const before = await d.executeScript(time);
+    await box.sendKeys(' ', Key.ARROW_DOWN, ',');
+    await sleep(500);
+    assert.equal(await d.executeScript('return document.querySelector(".ed-play").textContent'), '▶');
+    assert.equal(await d.executeScript(time), before);
+    assert.match(await box.getAttribute('value'), / ,$/);
 
     await d.findElement(byText('button', '移除')).click();
     await waitForScript(d, dropText, '点击「选择音视频」或拖入文件');

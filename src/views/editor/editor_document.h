@@ -45,7 +45,14 @@ public:
     const std::optional<std::string>& selected() const { return selected_; }
     void select(std::optional<std::string> id) { selected_ = std::move(id); }
     double playHead() const { return playHead_; }
-    void seek(double ms) { playHead_ = ms; }
+    // Moves the play head; the player, when there is one, follows.
+    void seek(double ms) {
+        playHead_ = ms;
+        if (onSeek_) onSeek_(ms);
+    }
+    // The player moved on its own: the play head follows it without seeking it.
+    void follow(double ms) { playHead_ = ms; }
+    void onSeek(std::function<void(double ms)> listener) { onSeek_ = std::move(listener); }
 
 private:
     void appendLine(state::SubtitleEvent line);
@@ -54,6 +61,7 @@ private:
     ui::ViewContext& cx_;
     std::optional<std::string> selected_;
     double playHead_ = 0;
+    std::function<void(double ms)> onSeek_;
 };
 
 }  // namespace qelvo::editor

@@ -61,6 +61,7 @@ public:
         const state::SubtitleDoc* doc = document_.doc();
         auto root = el("div").cls("editor-view");
         if (!doc) return root.child(emptyPanel());
+        media_.listenForKeys(root);
         root.child(head(*doc))
             .child(importPanel())
             .child(timingPanel())
@@ -235,7 +236,7 @@ private:
                        .child(el("div")
                                   .cls("ed-side")
                                   .child(el("div").cls("ed-wave").child(media_.wave(doc)))
-                                  .child(el("div").cls("av-quick").cls("ed-quick"))));
+                                  .child(el("div").cls("av-quick").cls("ed-quick").child(media_.quick()))));
     }
 
     void switchLayout(const std::string& layout) {

@@ -1,7 +1,9 @@
 #include "media_panel.h"
 
+#include "editor_rules.h"
 #include "lib/subtitle/time_code.h"
 #include "platform/dialogs.h"
+#include "timing_keys.h"
 #include "ui/runtime.h"
 
 #include <algorithm>
@@ -29,6 +31,10 @@ ui::Element button(const std::string& label, bool primary = false) {
 std::string baseName(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+NodePtr keyHint(const char* key, const char* effect) {
+    return el("span").child(el("b").text(key)).child(ui::text(effect));
 }
 
 double held(double v, double low, double high) { return std::clamp(v, low, high); }
@@ -61,9 +67,14 @@ nlohmann::json flatPeaks(const std::vector<waveform::Peak>& peaks) {
 }  // namespace
 
 MediaPanel::MediaPanel(ui::ViewContext& cx, EditorDocument& document)
-    : cx_(cx), document_(document), loader_(cx.platform.dispatcher) {}
+    : cx_(cx), document_(document), loader_(cx.platform.dispatcher) {
+    document_.onSeek([this](double ms) {
+        if (media_) cx_.runtime.call(playerRef, "seek", {ms / 1000});
+    });
+}
 
 MediaPanel::~MediaPanel() {
+    document_.onSeek({});
     if (media_ && cx_.platform.playback && !media_->url.empty()) cx_.platform.playback->release(media_->url);
 }
 
@@ -99,7 +110,7 @@ void MediaPanel::load(const std::string& path) {
     }
     if (media_ && cx_.platform.playback && !media_->url.empty()) cx_.platform.playback->release(media_->url);
     media_ = std::move(next);
-    document_.seek(0);
+    document_.follow(0);
     playing_ = false;
     playerDurationMs_ = 0;
     decoded_ = 0;
@@ -149,10 +160,7 @@ void MediaPanel::togglePlay() {
     }
 }
 
-void MediaPanel::seekTo(double ms) {
-    document_.seek(ms);
-    if (media_) cx_.runtime.call(playerRef, "seek", {ms / 1000});
-}
+void MediaPanel::seekTo(double ms) { document_.seek(ms); }
 
 void MediaPanel::setVolume(double v) {
     volume_ = v;
@@ -162,7 +170,7 @@ void MediaPanel::setVolume(double v) {
 void MediaPanel::onPlayer(const Event& e) {
     if (!media_) return;
     const auto& d = e.detail;
-    if (d.contains("time") && d["time"].is_number()) document_.seek(d["time"].get<double>() * 1000);
+    if (d.contains("time") && d["time"].is_number()) document_.follow(d["time"].get<double>() * 1000);
     if (d.contains("duration") && d["duration"].is_number()) {
         const double s = d["duration"].get<double>();
         playerDurationMs_ = std::isfinite(s) && s > 0 ? s * 1000 : 0;
@@ -373,6 +381,73 @@ void MediaPanel::waveRelease(double at) {
     }
     pending_.reset();
     drag_.reset();
+}
+
+NodePtr MediaPanel::quick() {
+    const bool canSet = document_.editable() && document_.selected();
+    return el("div")
+        .cls("ed-quick-grid")
+        .child(button(playing_ ? "⏸ 暂停" : "▶ 播放", true)
+                   .title("播放 / 暂停（空格）")
+                   .flag("disabled", !media_)
+                   .onClick([this](const Event&) { togglePlay(); }))
+        .child(el("span")
+                   .cls("ed-quick-time")
+                   .title("当前播放头位置")
+                   .text("▶ " + subtitle::formatSrtTime(document_.playHead())))
+        .child(button("「,」设起点")
+                   .title("把播放头对齐为选中行起点（快捷键 ,）")
+                   .flag("disabled", !canSet)
+                   .onClick([this](const Event&) {
+                       changeSelected(
+                           [&](state::SubtitleEvent& l) { startAtPlayHead(l, document_.playHead()); });
+                   }))
+        .child(button("「.」设终点")
+                   .title("把播放头对齐为选中行终点（快捷键 .）")
+                   .flag("disabled", !canSet)
+                   .onClick([this](const Event&) {
+                       changeSelected(
+                           [&](state::SubtitleEvent& l) { endAtPlayHead(l, document_.playHead()); });
+                   }))
+        .child(el("div")
+                   .cls("ed-keys")
+                   .child(keyHint("↑/↓", " 选行"))
+                   .child(keyHint("空格", " 播放 / 暂停"))
+                   .child(keyHint("Ctrl+←/→", " 微调 ±50ms"))
+                   .child(keyHint("拖拽波形两端", " 设起止")));
+}
+
+void MediaPanel::changeSelected(const std::function<void(state::SubtitleEvent&)>& change) {
+    if (!document_.editable() || !document_.selected()) return;
+    document_.updateLine(*document_.selected(), change);
+}
+
+void MediaPanel::listenForKeys(ui::Element& root) {
+    std::vector<std::string> prevent = {"ArrowDown", "ArrowUp", " "};
+    if (document_.editable()) {
+        prevent.insert(prevent.end(), {",", "."});
+        if (document_.selected()) prevent.insert(prevent.end(), {"Ctrl+ArrowLeft", "Ctrl+ArrowRight"});
+    }
+    root.preventKeys(prevent).onKeyDown([this](const Event& e) { onKey(e); });
+}
+
+void MediaPanel::onKey(const Event& e) {
+    if (typedIntoField(e) || e.alt || e.meta) return;
+    const state::SubtitleDoc* doc = document_.doc();
+    if (!doc) return;
+    if (!e.ctrl && (e.key == "ArrowDown" || e.key == "ArrowUp")) {
+        if (auto next =
+                stepSelection(sortedLines(doc->events), document_.selected(), e.key == "ArrowDown" ? 1 : -1))
+            document_.select(*next);
+    } else if (!e.ctrl && e.key == " ") {
+        togglePlay();
+    } else if (!e.ctrl && e.key == ",") {
+        changeSelected([&](state::SubtitleEvent& l) { startAtPlayHead(l, document_.playHead()); });
+    } else if (!e.ctrl && e.key == ".") {
+        changeSelected([&](state::SubtitleEvent& l) { endAtPlayHead(l, document_.playHead()); });
+    } else if (e.ctrl && (e.key == "ArrowLeft" || e.key == "ArrowRight")) {
+        changeSelected([&](state::SubtitleEvent& l) { nudge(l, e.key == "ArrowRight" ? 1 : -1); });
+    }
 }
 
 }  // namespace qelvo::editor

@@ -7,9 +7,11 @@
 #include "lib/waveform/peaks.h"
 #include "media/waveform_loader.h"
 #include "platform/lifetime_guard.h"
+#include "ui/element.h"
 #include "ui/view.h"
 #include "waveform_drag.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,12 +38,18 @@ public:
     ui::NodePtr video(const state::SubtitleDoc& doc);
     // The waveform with its zoom row, or its placeholder.
     ui::NodePtr wave(const state::SubtitleDoc& doc);
+    // Play, the play head, and setting the selected line's ends at it.
+    ui::NodePtr quick();
+    // The timing keys, listened to on the whole view.
+    void listenForKeys(ui::Element& root);
 
 private:
     void choose();
     void load(const std::string& path);
     void remove();
     void togglePlay();
+    void onKey(const ui::Event& e);
+    void changeSelected(const std::function<void(state::SubtitleEvent&)>& change);
     void seekTo(double ms);
     void setVolume(double v);
     void onPlayer(const ui::Event& e);
