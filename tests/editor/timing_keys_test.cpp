@@ -1,18 +1,12 @@
 // Timing from the keyboard: selection steps, ends at the play head, nudges.
 #include "views/editor/timing_keys.h"
 
+#include "line_of.h"
+
 #include <gtest/gtest.h>
 
 namespace qelvo::editor {
 namespace {
-
-state::SubtitleEvent line(std::string id, double start, double end) {
-    state::SubtitleEvent e;
-    e.id = std::move(id);
-    e.start = start;
-    e.end = end;
-    return e;
-}
 
 TEST(TimingKeys, EndsAtThePlayHeadAndNudges) {
     using Change = void (*)(state::SubtitleEvent&);
@@ -32,7 +26,7 @@ TEST(TimingKeys, EndsAtThePlayHeadAndNudges) {
         {"nudge right", 1000, 2000, [](state::SubtitleEvent& l) { nudge(l, 1); }, 1050, 2050},
     };
     for (const auto& c : cases) {
-        auto l = line("a", c.start, c.end);
+        auto l = lineOf("a", c.start, c.end);
         c.change(l);
         EXPECT_EQ(l.start, c.wantStart) << c.name;
         EXPECT_EQ(l.end, c.wantEnd) << c.name;
@@ -41,7 +35,7 @@ TEST(TimingKeys, EndsAtThePlayHeadAndNudges) {
 
 TEST(TimingKeys, StepSelectionThroughSortedLines) {
     state::SharedList<state::SubtitleEvent> sorted;
-    for (auto& l : {line("a", 0, 1), line("b", 2, 3), line("c", 4, 5)}) sorted.push_back(l);
+    for (auto& l : {lineOf("a", 0, 1), lineOf("b", 2, 3), lineOf("c", 4, 5)}) sorted.push_back(l);
     const struct {
         std::optional<std::string> selected;
         int step;

@@ -1,6 +1,8 @@
 // Timing by pointer on the waveform, on the 10 ms grid.
 #include "views/editor/waveform_drag.h"
 
+#include "line_of.h"
+
 #include <gtest/gtest.h>
 
 namespace qelvo::editor {
@@ -13,16 +15,8 @@ state::SubtitleDoc docOf(std::vector<state::SubtitleEvent> lines) {
     return doc;
 }
 
-state::SubtitleEvent line(std::string id, double start, double end) {
-    state::SubtitleEvent e;
-    e.id = std::move(id);
-    e.start = start;
-    e.end = end;
-    return e;
-}
-
 TEST(WaveDrag, PressPicksTheDrag) {
-    const auto doc = docOf({line("a", 1000, 2000), line("b", 1500, 3000), line("c", 5000, 6000)});
+    const auto doc = docOf({lineOf("a", 1000, 2000), lineOf("b", 1500, 3000), lineOf("c", 5000, 6000)});
     struct Case {
         const char* name;
         std::optional<std::string> selected;

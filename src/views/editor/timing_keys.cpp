@@ -10,7 +10,6 @@ namespace {
 
 constexpr double nudgeStep = 50;
 constexpr double lowestNudgedEnd = 60;
-constexpr double shortestLine = 10;
 
 }  // namespace
 
@@ -42,7 +41,7 @@ std::optional<std::string> stepSelection(const state::SharedList<state::Subtitle
 void startAtPlayHead(state::SubtitleEvent& line, double playHead) { line.start = onTimeGrid(playHead); }
 
 void endAtPlayHead(state::SubtitleEvent& line, double playHead) {
-    line.end = onTimeGrid(std::max(playHead, line.start + shortestLine));
+    line.end = onTimeGrid(std::max(playHead, line.start + shortestLineMs));
 }
 
 void nudge(state::SubtitleEvent& line, int direction) {

@@ -8,7 +8,6 @@ namespace qelvo::editor {
 namespace {
 
 constexpr double grid = 10;
-constexpr double shortestLine = 10;
 constexpr double shortestDrawn = 120;
 
 }  // namespace
@@ -34,9 +33,9 @@ TimeRange dragLine(WaveDrag& drag, TimeRange line, double at) {
     const double z = onTimeGrid(at);
     switch (drag.mode) {
         case WaveDrag::Mode::Start:
-            return {std::min(z, line.end - shortestLine), line.end};
+            return {std::min(z, line.end - shortestLineMs), line.end};
         case WaveDrag::Mode::End:
-            return {line.start, std::max(z, line.start + shortestLine)};
+            return {line.start, std::max(z, line.start + shortestLineMs)};
         case WaveDrag::Mode::Move: {
             const double delta = z - drag.anchor;
             drag.anchor = z;

@@ -23,6 +23,9 @@ struct WaveDrag {
     double anchor = 0;
 };
 
+// The shortest line an edit of one end leaves.
+constexpr double shortestLineMs = 10;
+
 // round(max(0, t) / 10) × 10.
 double onTimeGrid(double ms);
 
