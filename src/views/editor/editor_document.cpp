@@ -34,7 +34,18 @@ void EditorDocument::updateLine(const std::string& id,
 
 void EditorDocument::appendLine() {
     if (!editable() || !doc()) return;
+    appendLine(newLine(*doc()));
+}
+
+void EditorDocument::appendLine(double start, double end) {
+    if (!editable() || !doc()) return;
     state::SubtitleEvent line = newLine(*doc());
+    line.start = start;
+    line.end = end;
+    appendLine(std::move(line));
+}
+
+void EditorDocument::appendLine(state::SubtitleEvent line) {
     std::string id = line.id;
     replace([&](state::SubtitleDoc& d) { d.events.push_back(std::move(line)); });
     selected_ = std::move(id);

@@ -29,6 +29,8 @@ public:
     void updateLine(const std::string& id, const std::function<void(state::SubtitleEvent&)>& change);
     // Appends a line after the last in document order and selects it.
     void appendLine();
+    // Appends an empty line from `start` to `end` and selects it.
+    void appendLine(double start, double end);
     void deleteLine(const std::string& id);
     void updateStyle(std::size_t index, const std::function<void(state::SubStyle&)>& change);
     void shift(double amountMs);
@@ -43,14 +45,23 @@ public:
     const std::optional<std::string>& selected() const { return selected_; }
     void select(std::optional<std::string> id) { selected_ = std::move(id); }
     double playHead() const { return playHead_; }
-    void seek(double ms) { playHead_ = ms; }
+    // Moves the play head; the player, when there is one, follows.
+    void seek(double ms) {
+        playHead_ = ms;
+        if (onSeek_) onSeek_(ms);
+    }
+    // The player moved on its own: the play head follows it without seeking it.
+    void follow(double ms) { playHead_ = ms; }
+    void onSeek(std::function<void(double ms)> listener) { onSeek_ = std::move(listener); }
 
 private:
+    void appendLine(state::SubtitleEvent line);
     void replace(const std::function<void(state::SubtitleDoc&)>& change);
 
     ui::ViewContext& cx_;
     std::optional<std::string> selected_;
     double playHead_ = 0;
+    std::function<void(double ms)> onSeek_;
 };
 
 }  // namespace qelvo::editor

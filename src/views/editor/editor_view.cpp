@@ -3,6 +3,7 @@
 #include "editor_document.h"
 #include "editor_rules.h"
 #include "line_table.h"
+#include "media_panel.h"
 #include "panel.h"
 #include "platform/lifetime_guard.h"
 #include "state/store.h"
@@ -50,7 +51,8 @@ bool isSubtitleFile(const std::string& path) {
 
 class EditorView final : public ui::View {
 public:
-    explicit EditorView(ui::ViewContext& cx) : cx_(cx), document_(cx), table_(document_) {}
+    explicit EditorView(ui::ViewContext& cx)
+        : cx_(cx), document_(cx), table_(document_), media_(cx, document_) {}
     ~EditorView() override {
         if (exportTimer_) cx_.platform.dispatcher.cancel(*exportTimer_);
     }
@@ -59,10 +61,11 @@ public:
         const state::SubtitleDoc* doc = document_.doc();
         auto root = el("div").cls("editor-view");
         if (!doc) return root.child(emptyPanel());
+        media_.listenForKeys(root);
         root.child(head(*doc))
             .child(importPanel())
             .child(timingPanel())
-            .child(mediaPanel())
+            .child(mediaPanel(*doc))
             .child(previewPanel());
         if (doc->format == "ass") root.child(stylesPanel(*doc, document_));
         return root.child(table_.render(*doc)).child(exportPanel(*doc));
@@ -196,7 +199,7 @@ private:
         scale_ = "1";
     }
 
-    NodePtr mediaPanel() {
+    NodePtr mediaPanel(const state::SubtitleDoc& doc) {
         const std::string layout = cx_.store.state().editorLayout == "tb" ? "tb" : "lr";
         auto segment = [&](const char* label, const char* value, const char* tip) {
             return button(label)
@@ -214,7 +217,7 @@ private:
                 el("div")
                     .cls("row")
                     .cls("media-tools")
-                    .child(el("div").cls("media-buttons"))
+                    .child(media_.tools())
                     .child(el("div")
                                .cls("seg")
                                .attr("role", "group")
@@ -229,11 +232,11 @@ private:
             .child(el("div")
                        .cls("editor-split")
                        .cls(layout)
-                       .child(el("div").cls("ed-video"))
+                       .child(el("div").cls("ed-video").child(media_.video(doc)))
                        .child(el("div")
                                   .cls("ed-side")
-                                  .child(el("div").cls("ed-wave"))
-                                  .child(el("div").cls("av-quick").cls("ed-quick"))));
+                                  .child(el("div").cls("ed-wave").child(media_.wave(doc)))
+                                  .child(el("div").cls("av-quick").cls("ed-quick").child(media_.quick()))));
     }
 
     void switchLayout(const std::string& layout) {
@@ -323,6 +326,7 @@ private:
     ui::ViewContext& cx_;
     EditorDocument document_;
     LineTable table_;
+    MediaPanel media_;
     std::string paste_, shift_ = "0", scale_ = "1";
     state::Shared<state::SubtitleDoc> exportFor_, exportPending_;
     std::string exportText_;
