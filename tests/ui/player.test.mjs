@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, newDataFolder, openApp, pickInChooser, signIn, startServer } from './app.mjs';
 
 const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -36,17 +36,7 @@ function makeClip() {
 
 async function chooseInDialog(driver, button, title, file) {
   await driver.findElement(byText('button', button)).click();
-  let dialog = '';
-  for (let i = 0; i < 100 && !dialog; i++) {
-    try { dialog = sh('xdotool', 'search', '--onlyvisible', '--name', `^${title}$`); } catch { await sleep(100); }
-  }
-  assert.ok(dialog, 'the chooser did not open');
-  sh('xdotool', 'windowactivate', '--sync', dialog.split('\n')[0]);
-  sh('xdotool', 'key', 'ctrl+l');
-  await sleep(300);
-  sh('xdotool', 'type', '--delay', '10', file);
-  await sleep(300);
-  sh('xdotool', 'key', 'Return');
+  await pickInChooser(title, file);
 }
 
 describe('video and waveform timing', () => {
