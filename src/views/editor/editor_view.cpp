@@ -5,6 +5,7 @@
 #include "line_table.h"
 #include "panel.h"
 #include "platform/lifetime_guard.h"
+#include "preview_panel.h"
 #include "state/store.h"
 #include "styles_panel.h"
 #include "ui/kit/copy_text.h"
@@ -63,7 +64,7 @@ public:
             .child(importPanel())
             .child(timingPanel())
             .child(mediaPanel())
-            .child(previewPanel());
+            .child(preview_.render(*doc));
         if (doc->format == "ass") root.child(stylesPanel(*doc, document_));
         return root.child(table_.render(*doc)).child(exportPanel(*doc));
     }
@@ -242,8 +243,6 @@ private:
         cx_.store.setEditorLayout(layout);
     }
 
-    NodePtr previewPanel() { return panel("preview-panel").child(el("h3").text("字幕预览样式")); }
-
     // The export box's text, serialised again once edits pause.
     const std::string& shownExport(const state::Shared<state::SubtitleDoc>& doc) {
         if (!exportFor_) {
@@ -323,6 +322,7 @@ private:
     ui::ViewContext& cx_;
     EditorDocument document_;
     LineTable table_;
+    PreviewPanel preview_{document_};
     std::string paste_, shift_ = "0", scale_ = "1";
     state::Shared<state::SubtitleDoc> exportFor_, exportPending_;
     std::string exportText_;
