@@ -144,7 +144,9 @@ describe('subtitle editor with the edit right', () => {
     await waitForScript(d, title, '字幕编辑 · ASS');
     await waitForScript(d, count, '1 条');
     assert.equal(await d.executeScript('return document.querySelectorAll(".style-row").length'), 2);
-    assert.equal(await d.executeScript('return document.querySelector(".line-row .gselect-value").textContent'), 'Sign');
+    // The table's rows are drawn only near the screen.
+    await d.executeScript('document.querySelector(".line-table").scrollIntoView({ block: "center" })');
+    await waitForScript(d, 'return document.querySelector(".line-row .gselect-value")?.textContent ?? null', 'Sign');
     assert.equal(await d.executeScript('return [...document.querySelectorAll(".line-head span")].map((s) => s.textContent).join("|")'),
       '#|起始|结束|时长|样式|文本|');
   });

@@ -4,6 +4,7 @@
 #include "editor_rules.h"
 #include "lib/subtitle/decode.h"
 #include "lib/subtitle/timing.h"
+#include "preview_style.h"
 #include "state/seed.h"
 #include "state/store.h"
 #include "ui/kit/toasts.h"
@@ -62,6 +63,10 @@ void EditorDocument::deleteLine(const std::string& id) {
 void EditorDocument::updateStyle(std::size_t index, const std::function<void(state::SubStyle&)>& change) {
     if (!doc() || index >= doc()->styles.size()) return;
     replace([&](state::SubtitleDoc& d) { change(d.styles[index]); });
+}
+
+void EditorDocument::updatePreview(const std::function<void(state::PreviewStyle&)>& change) {
+    replace([&](state::SubtitleDoc& d) { d.previewStyle = changedPreview(d.previewStyle, change); });
 }
 
 void EditorDocument::shift(double amountMs) {

@@ -33,6 +33,8 @@ public:
     void appendLine(double start, double end);
     void deleteLine(const std::string& id);
     void updateStyle(std::size_t index, const std::function<void(state::SubStyle&)>& change);
+    // The preview style (the defaults when the document has none) takes the changes.
+    void updatePreview(const std::function<void(state::PreviewStyle&)>& change);
     void shift(double amountMs);
     void scale(double factor);
 

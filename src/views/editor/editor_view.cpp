@@ -6,6 +6,7 @@
 #include "media_panel.h"
 #include "panel.h"
 #include "platform/lifetime_guard.h"
+#include "preview_panel.h"
 #include "state/store.h"
 #include "styles_panel.h"
 #include "ui/kit/copy_text.h"
@@ -66,7 +67,7 @@ public:
             .child(importPanel())
             .child(timingPanel())
             .child(mediaPanel(*doc))
-            .child(previewPanel());
+            .child(preview_.render(*doc));
         if (doc->format == "ass") root.child(stylesPanel(*doc, document_));
         return root.child(table_.render(*doc)).child(exportPanel(*doc));
     }
@@ -245,8 +246,6 @@ private:
         cx_.store.setEditorLayout(layout);
     }
 
-    NodePtr previewPanel() { return panel("preview-panel").child(el("h3").text("字幕预览样式")); }
-
     // The export box's text, serialised again once edits pause.
     const std::string& shownExport(const state::Shared<state::SubtitleDoc>& doc) {
         if (!exportFor_) {
@@ -327,6 +326,7 @@ private:
     EditorDocument document_;
     LineTable table_;
     MediaPanel media_;
+    PreviewPanel preview_{document_};
     std::string paste_, shift_ = "0", scale_ = "1";
     state::Shared<state::SubtitleDoc> exportFor_, exportPending_;
     std::string exportText_;

@@ -1,0 +1,29 @@
+// Which preview fonts this page really renders: a family is there when text
+// set in it measures differently from the same text in the monospace
+// fallback. WebKit accepts a family only when fontconfig has it or a
+// metric-compatible stand-in, so this answers what the overlay will show.
+
+const PROBE_TEXT = 'QW@Ahjuilgwm169';
+
+function detect(probes) {
+  const found = [];
+  try {
+    const context = document.createElement('canvas').getContext('2d');
+    if (!context) return found;
+    context.font = '72px monospace';
+    const reference = context.measureText(PROBE_TEXT).width;
+    for (const { value, probe } of probes) {
+      context.font = `72px "${probe}", monospace`;
+      if (context.measureText(PROBE_TEXT).width !== reference) found.push(value);
+    }
+  } catch {
+    // What was found so far stands.
+  }
+  return found;
+}
+
+window.qelvo.defineWidget('editor-fonts', {
+  mount(el, data, send) {
+    send('fonts', detect((data && data.probes) || []));
+  },
+});
