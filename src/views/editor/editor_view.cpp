@@ -6,6 +6,7 @@
 #include "media_panel.h"
 #include "panel.h"
 #include "platform/lifetime_guard.h"
+#include "preview_fonts.h"
 #include "preview_panel.h"
 #include "state/store.h"
 #include "styles_panel.h"
@@ -200,6 +201,12 @@ private:
         scale_ = "1";
     }
 
+    // The overlay in the document's preview style, in the font stack the page draws.
+    OverlayStyle overlayLook(const state::SubtitleDoc& doc) const {
+        const state::PreviewStyle style = doc.previewStyle.value_or(state::PreviewStyle{});
+        return overlayStyle(style, fontStack(preview_.detected(), style.fontKey));
+    }
+
     NodePtr mediaPanel(const state::SubtitleDoc& doc) {
         const std::string layout = cx_.store.state().editorLayout == "tb" ? "tb" : "lr";
         auto segment = [&](const char* label, const char* value, const char* tip) {
@@ -233,7 +240,7 @@ private:
             .child(el("div")
                        .cls("editor-split")
                        .cls(layout)
-                       .child(el("div").cls("ed-video").child(media_.video(doc)))
+                       .child(el("div").cls("ed-video").child(media_.video(doc, overlayLook(doc))))
                        .child(el("div")
                                   .cls("ed-side")
                                   .child(el("div").cls("ed-wave").child(media_.wave(doc)))

@@ -178,7 +178,7 @@ void MediaPanel::onPlayer(const Event& e) {
     if (d.value("ended", false)) playing_ = false;
 }
 
-NodePtr MediaPanel::video(const state::SubtitleDoc& doc) {
+NodePtr MediaPanel::video(const state::SubtitleDoc& doc, const OverlayStyle& look) {
     if (!media_) {
         return el("div")
             .cls("ed-drop")
@@ -214,7 +214,14 @@ NodePtr MediaPanel::video(const state::SubtitleDoc& doc) {
                     .on("editor-player", [this](const Event& e) { onPlayer(e); }));
     const Overlay overlay = overlayAt(doc, head, document_.selected());
     if (!overlay.text.empty())
-        stage.child(el("div").cls("ed-overlay").cls("dim", !overlay.active).text(overlay.text));
+        stage.child(el("div")
+                        .cls("ed-overlay-place")
+                        .style(look.placementCss())
+                        .child(el("div")
+                                   .cls("ed-overlay")
+                                   .cls("dim", !overlay.active)
+                                   .style(look.boxCss())
+                                   .text(overlay.text)));
 
     auto seekBar = el("div")
                        .cls("ed-seek")

@@ -7,6 +7,7 @@
 #include "lib/waveform/peaks.h"
 #include "media/waveform_loader.h"
 #include "platform/lifetime_guard.h"
+#include "preview_style.h"
 #include "ui/element.h"
 #include "ui/view.h"
 #include "waveform_drag.h"
@@ -35,7 +36,8 @@ public:
     // The media buttons at the head of the panel's tools row.
     ui::NodePtr tools();
     // The drop zone, or the player with its bar and the overlay.
-    ui::NodePtr video(const state::SubtitleDoc& doc);
+    // The player with the overlay drawn in the preview style's `look`.
+    ui::NodePtr video(const state::SubtitleDoc& doc, const OverlayStyle& look);
     // The waveform with its zoom row, or its placeholder.
     ui::NodePtr wave(const state::SubtitleDoc& doc);
     // Play, the play head, and setting the selected line's ends at it.
