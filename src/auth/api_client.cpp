@@ -116,8 +116,8 @@ struct ApiClient::Worker {
     Worker() {
         multi = curl_multi_init();
         if (!multi) throw std::runtime_error("libcurl could not start");
-        // Requests beyond this wait inside libcurl instead of opening more
-        // connections than a small server has threads for.
+        // Requests beyond this wait inside libcurl: one user needs no more,
+        // and the server limits the connections it takes from one address.
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 4L);
         thread = std::thread([this] { run(); });
     }
