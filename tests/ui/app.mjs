@@ -83,3 +83,18 @@ export async function pickInChooser(title, file) {
   }
   if (find()) throw new Error(`the chooser "${title}" did not take ${file}`);
 }
+
+// The program on the data folder `data`, signed in, its main layout shown.
+export async function openSignedIn(server, data, username = 'admin', password = adminPassword) {
+  const app = await openApp({ server, data });
+  await signIn(app.driver, username, password);
+  await app.driver.wait(until.elementLocated(By.css('.app-layout')), 20000);
+  return app;
+}
+
+// Shows the subtitle editor through its navigation entry.
+export async function openEditor(driver) {
+  await driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[@class="nav-label"]'
+    + '[normalize-space(.)="字幕编辑 · 打轴/特效"]]')).click();
+  await driver.wait(until.elementLocated(By.css('.editor-view')), 10000);
+}

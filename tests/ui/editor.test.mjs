@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, pickInChooser, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, newDataFolder, openApp, openEditor, openSignedIn, pickInChooser, signIn, startServer } from './app.mjs';
 
 const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -54,12 +54,6 @@ async function waitForExport(driver, pattern) {
 }
 const newToast = 'const t = [...document.querySelectorAll(".toast")].filter((e) => !e.__seen).pop(); '
   + 'return t ? [t.querySelector(".toast-title").textContent, t.querySelector(".toast-body")?.textContent ?? ""] : null';
-
-async function openEditor(driver) {
-  await driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[@class="nav-label"]'
-    + '[normalize-space(.)="字幕编辑 · 打轴/特效"]]')).click();
-  await driver.wait(until.elementLocated(By.css('.editor-view')), 10000);
-}
 
 // Sets a field's text as a paste would, in one input event.
 async function paste(driver, element, text) {
@@ -112,10 +106,8 @@ describe('subtitle editor with the edit right', () => {
   let server, app, d;
   before(async () => {
     server = await startServer();
-    app = await openApp({ server, data: newDataFolder() });
+    app = await openSignedIn(server, newDataFolder());
     d = app.driver;
-    await signIn(d, 'admin', adminPassword);
-    await waitForScript(d, screen, 'main', 20000);
     await openEditor(d);
   });
   after(async () => {

@@ -9,12 +9,11 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, pickInChooser, signIn, startServer } from './app.mjs';
+import { byText, newDataFolder, openEditor, openSignedIn, pickInChooser, startServer } from './app.mjs';
 
 const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const screen = 'return document.querySelector(".app-layout") ? "main" : "other"';
 const dropText = 'return document.querySelector(".ed-drop-main")?.textContent ?? null';
 const time = 'return document.querySelector(".ed-time")?.textContent ?? null';
 // How many columns of the canvas hold a peak's colour: the waveform is drawn.
@@ -43,13 +42,9 @@ describe('video and waveform timing', () => {
   let server, app, d;
   before(async () => {
     server = await startServer();
-    app = await openApp({ server, data: newDataFolder() });
+    app = await openSignedIn(server, newDataFolder());
     d = app.driver;
-    await signIn(d, 'admin', adminPassword);
-    await waitForScript(d, screen, 'main', 20000);
-    await d.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[@class="nav-label"]'
-      + '[normalize-space(.)="字幕编辑 · 打轴/特效"]]')).click();
-    await d.wait(until.elementLocated(By.css('.editor-view')), 10000);
+    await openEditor(d);
     await d.findElement(byText('button', '载入示例')).click();
     await waitForScript(d, dropText, '点击「选择音视频」或拖入文件');
   });

@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
+import { byText, newDataFolder, openApp, openEditor, openSignedIn, startServer } from './app.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const screen = 'return document.querySelector(".app-layout") ? "main" : document.querySelector(".auth-screen") ? "signin" : "other"';
@@ -20,9 +20,8 @@ const shown = `const p = document.querySelector(".preview-panel");
     enabled: [...p.querySelectorAll("button, input")].filter((c) => !c.disabled).length,
   };`;
 
-async function openEditor(driver) {
-  await driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[@class="nav-label"]'
-    + '[normalize-space(.)="字幕编辑 · 打轴/特效"]]')).click();
+async function openPreview(driver) {
+  await openEditor(driver);
   await driver.wait(until.elementLocated(By.css('.preview-panel')), 10000);
   await driver.executeScript('document.querySelector(".preview-panel").scrollIntoView({ block: "center" })');
 }
@@ -46,11 +45,9 @@ describe('preview style panel with the edit right', () => {
   let server, app, d;
   before(async () => {
     server = await startServer();
-    app = await openApp({ server, data: newDataFolder() });
+    app = await openSignedIn(server, newDataFolder());
     d = app.driver;
-    await signIn(d, 'admin', adminPassword);
-    await waitForScript(d, screen, 'main', 20000);
-    await openEditor(d);
+    await openPreview(d);
   });
   after(async () => {
     await app.close();
@@ -111,7 +108,7 @@ describe('preview style panel for a guest', () => {
     try {
       await d.wait(until.elementLocated(byText('button', '游客只读体验（无需账号）')), 20000).click();
       await waitForScript(d, screen, 'main', 20000);
-      await openEditor(d);
+      await openPreview(d);
       await waitForPanel(d, (v) => v && v.enabled, 0);
       const desc = await d.executeScript('return document.querySelector(".preview-panel .section-desc").textContent');
       assert.ok(desc.endsWith(' 当前为只读身份，样式控件已锁定。'), desc);

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, pickInChooser, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, newDataFolder, openSignedIn, pickInChooser, startServer } from './app.mjs';
 
 const sh = (cmd, args, env = {}) => execFileSync(cmd, args, { encoding: 'utf8', env: { ...process.env, ...env } }).trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -66,17 +66,8 @@ async function openNav(d, label) {
   await d.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[@class="nav-label"][normalize-space(.)=${q(label)}]]`)).click();
 }
 
-async function openSignedIn(server, data, username, password) {
-  const app = await openApp({ server, data });
-  const d = app.driver;
-  await signIn(d, username, password);
-  await d.wait(until.elementLocated(By.css('.app-layout')), 20000);
-  return app;
-}
-
 const disabled = (d, css) => d.executeScript(`return [...document.querySelectorAll(${q(css)})].map((e) => e.disabled)`);
 
-// Picks `file` in the system's file chooser titled `title`, typing its path.
 describe('tool views', () => {
   let server;
   beforeEach(async () => { server = await startServer(); });
