@@ -48,8 +48,11 @@ async function clearField(element) {
   await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
 }
 
+// The row may sit below the fold until scrolled: bring the button into view before clicking.
 async function mt(d, id) {
-  await (await row(d, id)).findElement(By.xpath('.//button[normalize-space(.)="MT 占位"]')).click();
+  const button = await (await row(d, id)).findElement(By.xpath('.//button[normalize-space(.)="MT 占位"]'));
+  await d.executeScript('arguments[0].scrollIntoView({ block: "center" })', button);
+  await button.click();
 }
 
 describe('translation view', () => {
