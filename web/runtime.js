@@ -202,6 +202,28 @@ function applyValues(values) {
   }
 }
 
+// Scrolls a band of an element's content (`top` px from its content's top,
+// `height` px high) into view only as far as needed, in the element itself
+// when it scrolls and in every scrolling box around it: a place in a long
+// list whose rows are not built yet.
+function scrollBandIntoView(el, band) {
+  const height = Number(band.height) || 0;
+  let top = el.getBoundingClientRect().top + el.clientTop + parseFloat(getComputedStyle(el).paddingTop)
+    - el.scrollTop + (Number(band.top) || 0);
+  for (let box = el; box; box = box.parentElement) {
+    const page = box === document.scrollingElement;
+    if (!page && !/(auto|scroll|overlay)/.test(getComputedStyle(box).overflowY)) continue;
+    const view = page ? { top: 0, height: window.innerHeight } : { top: box.getBoundingClientRect().top + box.clientTop, height: box.clientHeight };
+    let delta = 0;
+    if (top < view.top) delta = top - view.top;
+    else if (top + height > view.top + view.height) delta = Math.min(top - view.top, top + height - view.top - view.height);
+    if (!delta) continue;
+    const before = box.scrollTop;
+    box.scrollTop = before + delta;
+    top -= box.scrollTop - before;
+  }
+}
+
 function applyCalls(calls) {
   for (const [id, method, args] of calls) {
     const el = node(id);
@@ -209,6 +231,7 @@ function applyCalls(calls) {
     if (method === 'focus') el.focus({ preventScroll: !!(args && args[0]) });
     else if (method === 'blur') el.blur();
     else if (method === 'select' && el.select) el.select();
+    else if (method === 'scrollIntoView' && args && args[1]) scrollBandIntoView(el, args[1]);
     else if (method === 'scrollIntoView') el.scrollIntoView(args && args[0] !== undefined ? args[0] : { block: 'nearest' });
     else if (el.__qwidget && el.__qwidget.call) el.__qwidget.call(el, method, args);
   }
@@ -290,10 +313,14 @@ function handles(el, type) {
 function handlerOf(target, type) {
   for (let n = target; n && n !== document; n = n.parentNode)
     if (n.nodeType === 1 && n.__q && handles(n, type)) return n;
-  // Key presses on the page itself go to the view's root.
+  if (type !== 'keydown') return null;
+  // Key presses on the page itself go to the innermost element that hears
+  // the page's keys, else to the view's root.
+  const listeners = document.querySelectorAll('[data-page-keys]');
+  const listener = listeners[listeners.length - 1];
+  if (listener && listener.__q && handles(listener, type)) return listener;
   const root = container.firstElementChild;
-  if (type === 'keydown' && root && handles(root, type)) return root;
-  return null;
+  return root && handles(root, type) ? root : null;
 }
 
 function keyName(e) {

@@ -148,6 +148,11 @@ Element& Element::on(std::string type, Handler handler) {
     return *this;
 }
 
+Element& Element::onPageKeyDown(Handler h) {
+    setAttr(*node_, "data-page-keys", "");
+    return on("keydown", std::move(h));
+}
+
 Element& Element::preventKeys(const std::vector<std::string>& keys) {
     setAttr(*node_, "data-pk",
             nlohmann::json(keys).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

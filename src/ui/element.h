@@ -74,6 +74,11 @@ public:
     Element& onInput(Handler h) { return on("input", std::move(h)); }
     Element& onChange(Handler h) { return on("change", std::move(h)); }
     Element& onKeyDown(Handler h) { return on("keydown", std::move(h)); }
+    // Key presses inside this element, and those on the page itself (focus
+    // on the body or in a part of the page without its own key handler):
+    // shortcuts of a view that are heard on the whole window. The innermost
+    // such element shown hears them.
+    Element& onPageKeyDown(Handler h);
     Element& onPointerDown(Handler h) { return on("pointerdown", std::move(h)); }
     Element& onPointerMove(Handler h) { return on("pointermove", std::move(h)); }
     Element& onPointerUp(Handler h) { return on("pointerup", std::move(h)); }

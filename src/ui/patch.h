@@ -40,6 +40,8 @@ struct ValueUpdate {
 
 // C++ asking the page to act on an element: built-in "focus", "blur",
 // "select", "scrollIntoView", or a method of the element's widget.
+// "scrollIntoView" with a second argument {top, height} scrolls that band of
+// the element's content into view instead of the element.
 struct WidgetCall {
     ElementId id = 0;
     std::string method;

@@ -1,6 +1,6 @@
 // Starts WebKitWebDriver and a program under it (the test-view program, or the
 // application with extra test views), one session per window.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import net from 'node:net';
 import { Builder, Capabilities, By, until } from 'selenium-webdriver';
 
@@ -75,4 +75,18 @@ export async function waitForScript(driver, script, expected, timeout = 10000) {
     throw new Error(`waited for ${JSON.stringify(expected)}, last saw ${JSON.stringify(last)}`);
   }
   return last;
+}
+
+const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
+
+// The X window of a program opened by openProgram.
+export function windowOf(program) {
+  const pid = sh('pgrep', '-P', String(program.webdriverPid), '-n');
+  return sh('xdotool', 'search', '--onlyvisible', '--pid', pid).split('\n')[0];
+}
+
+// The window's place and size on the screen: { X, Y, WIDTH, HEIGHT, ... }.
+export function geometry(win) {
+  const out = sh('xdotool', 'getwindowgeometry', '--shell', win);
+  return Object.fromEntries(out.split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
 }

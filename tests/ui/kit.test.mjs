@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { openView, waitForScript } from './harness.mjs';
+import { geometry, openView, waitForScript, windowOf } from './harness.mjs';
 
 const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -30,17 +30,6 @@ const text = (id) => `return document.getElementById("${id}").textContent`;
 // Waits for the entry animations (menu slide, toast drop-in) to end, so boxes are final.
 const settle = (driver) => driver.executeAsyncScript(
   'const done = arguments[0]; Promise.all(document.getAnimations().map((a) => a.finished)).then(() => done(), () => done())');
-
-// The X window of the program started for `view`.
-function windowOf(view) {
-  const pid = sh('pgrep', '-P', String(view.webdriverPid), '-n');
-  return sh('xdotool', 'search', '--onlyvisible', '--pid', pid).split('\n')[0];
-}
-
-function geometry(win) {
-  const out = sh('xdotool', 'getwindowgeometry', '--shell', win);
-  return Object.fromEntries(out.split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
-}
 
 describe('select, toasts and clipboard', () => {
   let view, driver;

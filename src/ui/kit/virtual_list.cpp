@@ -19,6 +19,7 @@ NodePtr VirtualListBlocks::render(const Rows& rows) {
     }
     Element box("div");
     if (!options_.id.empty()) box.attr("id", options_.id);
+    if (!options_.ref.empty()) box.ref(options_.ref);
     return box.cls(options_.cls).children(std::move(nodes)).build();
 }
 
@@ -26,6 +27,15 @@ void VirtualListBlocks::refresh(const std::string& key) {
     for (Block& block : blocks_)
         for (RowMemo& memo : block.rows)
             if (memo.key == key) memo.identity.reset();
+}
+
+void VirtualListBlocks::scrollToRow(Runtime& runtime, std::size_t index) const {
+    // A row in a block not built yet has no element: the page scrolls to its
+    // place in the list box instead.
+    const auto height = static_cast<double>(options_.rowHeight);
+    runtime.call(options_.ref, "scrollIntoView",
+                 {nlohmann::json{{"block", "nearest"}},
+                  nlohmann::json{{"top", static_cast<double>(index) * height}, {"height", height}}});
 }
 
 NodePtr VirtualListBlocks::renderBlock(const Rows& rows, std::size_t number, std::size_t first,

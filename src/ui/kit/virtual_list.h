@@ -26,6 +26,7 @@
 //     ... el("div").child(lines.render()) ...
 
 #include "ui/element.h"
+#include "ui/runtime.h"
 
 #include <cstddef>
 #include <functional>
@@ -43,6 +44,7 @@ struct VirtualListOptions {
     std::string blockClass = "virtual-list-block";
     std::size_t rowHeight = 32;  // px; every row must have exactly this height
     std::size_t blockRows = 100;
+    std::string ref{};  // runtime ref of the list box, for scrollToRow (optional)
 };
 
 // The blocks and the row memo, independent of the record type.
@@ -60,6 +62,9 @@ public:
     NodePtr render(const Rows& rows);
     void refresh(const std::string& key);
     void refreshAll() { blocks_.clear(); }
+    // Scrolls the row at `index` into view only as far as needed, whether or
+    // not its block is built yet. Needs the `ref` option.
+    void scrollToRow(Runtime& runtime, std::size_t index) const;
 
 private:
     struct RowMemo {
@@ -129,6 +134,7 @@ public:
     // being typed). refreshAll: every row, when something all rows show changed.
     void refresh(const std::string& key) { blocks_.refresh(key); }
     void refreshAll() { blocks_.refreshAll(); }
+    void scrollToRow(Runtime& runtime, std::size_t index) const { blocks_.scrollToRow(runtime, index); }
 
     // Position of the record with `key`, trying `hint` first (where it was when rendered).
     static std::optional<std::size_t> find(const List& list, const std::string& key, std::size_t hint) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qelvo::editor {
@@ -46,6 +47,13 @@ public:
     // The selection and the play head; the media tools read and move them too.
     const std::optional<std::string>& selected() const { return selected_; }
     void select(std::optional<std::string> id) { selected_ = std::move(id); }
+    // Selects `id` and asks the line table to scroll its row into view.
+    void selectAndReveal(std::string id) {
+        selected_ = std::move(id);
+        reveal_ = true;
+    }
+    // Whether the selection is to be scrolled into view; asking clears it.
+    bool takeReveal() { return std::exchange(reveal_, false); }
     double playHead() const { return playHead_; }
     // Moves the play head; the player, when there is one, follows.
     void seek(double ms) {
@@ -62,6 +70,7 @@ private:
 
     ui::ViewContext& cx_;
     std::optional<std::string> selected_;
+    bool reveal_ = false;
     double playHead_ = 0;
     std::function<void(double ms)> onSeek_;
 };

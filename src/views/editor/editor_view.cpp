@@ -54,7 +54,7 @@ bool isSubtitleFile(const std::string& path) {
 class EditorView final : public ui::View {
 public:
     explicit EditorView(ui::ViewContext& cx)
-        : cx_(cx), document_(cx), table_(document_), media_(cx, document_) {}
+        : cx_(cx), document_(cx), table_(document_, cx.runtime), media_(cx, document_) {}
     ~EditorView() override {
         if (exportTimer_) cx_.platform.dispatcher.cancel(*exportTimer_);
     }

@@ -17,13 +17,16 @@ constexpr std::size_t rowHeight = 68;  // px; the style sheet gives .line-row th
 
 }  // namespace
 
-LineTable::LineTable(EditorDocument& document)
+LineTable::LineTable(EditorDocument& document, ui::Runtime& runtime)
     : document_(document),
+      runtime_(runtime),
       list_(
+          // The list's ref lets selecting by key scroll a row into view.
           {.id = "line-list",
            .cls = "virtual-list line-list",
            .blockClass = "line-block",
-           .rowHeight = rowHeight},
+           .rowHeight = rowHeight,
+           .ref = "line-list"},
           [this] { return sorted(); },
           [this](const state::SubtitleEvent& line, std::size_t index, const List::Actions& act) {
               return row(line, index, act);
@@ -58,6 +61,10 @@ void LineTable::refreshWhenChanged() {
 
 NodePtr LineTable::render(const state::SubtitleDoc& doc) {
     refreshWhenChanged();
+    if (document_.takeReveal() && document_.selected()) {
+        const Lines& lines = sorted();
+        if (auto at = List::find(lines, *document_.selected(), 0)) list_.scrollToRow(runtime_, *at);
+    }
     const bool ass = context_.ass;
     auto head = el("div").cls("line-head").cls("ass", ass);
     for (const char* title : {"#", "起始", "结束", "时长"}) head.child(el("span").text(title));

@@ -17,7 +17,7 @@ namespace qelvo::editor {
 
 class LineTable {
 public:
-    explicit LineTable(EditorDocument& document);
+    LineTable(EditorDocument& document, ui::Runtime& runtime);
 
     ui::NodePtr render(const state::SubtitleDoc& doc);
 
@@ -34,6 +34,7 @@ private:
     void refreshWhenChanged();
 
     EditorDocument& document_;
+    ui::Runtime& runtime_;
     // The lines by start, kept while the document's list is the same.
     Lines events_, sorted_;
     // Texts of time-code fields being typed, by line id and edge, until the field is left.

@@ -435,7 +435,7 @@ void MediaPanel::listenForKeys(ui::Element& root) {
         prevent.insert(prevent.end(), {",", "."});
         if (document_.selected()) prevent.insert(prevent.end(), {"Ctrl+ArrowLeft", "Ctrl+ArrowRight"});
     }
-    root.preventKeys(prevent).onKeyDown([this](const Event& e) { onKey(e); });
+    root.preventKeys(prevent).onPageKeyDown([this](const Event& e) { onKey(e); });
 }
 
 void MediaPanel::onKey(const Event& e) {
@@ -445,7 +445,7 @@ void MediaPanel::onKey(const Event& e) {
     if (!e.ctrl && (e.key == "ArrowDown" || e.key == "ArrowUp")) {
         if (auto next =
                 stepSelection(sortedLines(doc->events), document_.selected(), e.key == "ArrowDown" ? 1 : -1))
-            document_.select(*next);
+            document_.selectAndReveal(*next);
     } else if (!e.ctrl && e.key == " ") {
         togglePlay();
     } else if (!e.ctrl && e.key == ",") {

@@ -42,7 +42,7 @@ public:
     ui::NodePtr wave(const state::SubtitleDoc& doc);
     // Play, the play head, and setting the selected line's ends at it.
     ui::NodePtr quick();
-    // The timing keys, listened to on the whole view.
+    // The timing keys, heard on the whole window while the view is shown.
     void listenForKeys(ui::Element& root);
 
 private:
