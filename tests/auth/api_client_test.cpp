@@ -88,7 +88,7 @@ TEST(ApiClient, FailuresEndWithTheirTextsAndStatuses) {
     // A body over the cap is not read on.
     EXPECT_EQ(call(ui, api, {Method::Get, "/huge", {}, {}}).error, (ApiError{unreadableText, 200}));
 
-    ApiClient nowhere(ui, "http://127.0.0.1:" + std::to_string(testing::closedPort()) + "/api");
+    ApiClient nowhere(ui, testing::nowhereUrl());
     EXPECT_EQ(call(ui, nowhere, {Method::Get, "/session", "t", {}}).error, (ApiError{unreachableText, 0}));
 }
 

@@ -181,7 +181,7 @@ TEST(AuthSession, ALoginWhoseDirectoryLoadFailsStaysSignedIn) {
 TEST(AuthSession, AnUnreachableServerAtStartKeepsTheToken) {
     QELVO_NEED_SECRET_SERVICE();
     platform::VirtualTimeDispatcher ui;
-    ProviderFixture f(ui, "http://127.0.0.1:" + std::to_string(testing::closedPort()) + "/api");
+    ProviderFixture f(ui, testing::nowhereUrl());
     testing::storeNow(ui, f.credentials, tokenKey, "tok-4");
     auto& auth = f.start();
     EXPECT_EQ(auth.current(), std::nullopt);

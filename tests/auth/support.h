@@ -47,6 +47,9 @@ inline int closedPort() {
     return ntohs(address.sin_port);
 }
 
+// The API address of a server that is not there.
+inline std::string nowhereUrl() { return "http://127.0.0.1:" + std::to_string(closedPort()) + "/api"; }
+
 // The outcome of a credential lookup, waited for on the test's UI thread.
 inline state::CredentialLookup lookupNow(platform::VirtualTimeDispatcher& ui,
                                          state::CredentialStorage& storage, const std::string& name) {

@@ -197,4 +197,14 @@ private:
     std::uint64_t seq_ = 0;
 };
 
+// A view shown with nobody signed in: the session holder grants no right.
+struct SignedOutView {
+    platform::VirtualTimeDispatcher ui;
+    ViewHarness h{ui, nowhereUrl()};
+    explicit SignedOutView(const ViewHarness::Make& make) {
+        h.start();
+        h.show(make);
+    }
+};
+
 }  // namespace qelvo::authviews::testing

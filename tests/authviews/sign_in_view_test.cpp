@@ -119,7 +119,7 @@ TEST(SignInView, EnterPressedWhileARequestIsPendingSendsOneRequest) {
 TEST(SignInView, UnreachableServerIsReportedInTheWarningBox) {
     QELVO_NEED_SECRET_SERVICE();
     platform::VirtualTimeDispatcher ui;
-    ViewHarness h(ui, "http://127.0.0.1:" + std::to_string(closedPort()) + "/api");
+    ViewHarness h(ui, nowhereUrl());
     h.start();
     std::string route = "login";
     h.show([&](ui::ViewContext& cx) {

@@ -9,15 +9,8 @@ namespace {
 
 using namespace authviews::testing;
 
-// Nobody signed in: the session holder grants no right.
-struct Shown {
-    platform::VirtualTimeDispatcher ui;
-    ViewHarness h{ui, "http://127.0.0.1:" + std::to_string(closedPort()) + "/api"};
-
-    Shown() {
-        h.start();
-        h.show(makeDashboard);
-    }
+struct Shown : SignedOutView {
+    Shown() : SignedOutView(makeDashboard) {}
     std::string chooser() { return h.text(byClass("project-select")); }
     bool hasProjectRows() { return h.has(byClass("project-tags")) || h.has(byClass("episode-panel")); }
 };

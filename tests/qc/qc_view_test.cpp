@@ -9,15 +9,8 @@ namespace {
 
 using namespace authviews::testing;
 
-// Nobody signed in: the session holder grants no right.
-struct Shown {
-    platform::VirtualTimeDispatcher ui;
-    ViewHarness h{ui, "http://127.0.0.1:" + std::to_string(closedPort()) + "/api"};
-
-    Shown() {
-        h.start();
-        h.show(makeQcView);
-    }
+struct Shown : SignedOutView {
+    Shown() : SignedOutView(makeQcView) {}
     std::vector<std::string> counters() {
         std::vector<std::string> out;
         for (auto* m : h.all(byClass("qc-count"))) out.push_back(textOf(*m->node));

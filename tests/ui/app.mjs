@@ -92,6 +92,19 @@ export async function openSignedIn(server, data, username = 'admin', password = 
   return app;
 }
 
+// The program on a fresh data folder, entered as a read-only guest, its main layout shown.
+export async function openAsGuest(server) {
+  const app = await openApp({ server, data: newDataFolder() });
+  try {
+    await app.driver.wait(until.elementLocated(byText('button', '游客只读体验（无需账号）')), 20000).click();
+    await app.driver.wait(until.elementLocated(By.css('.app-layout')), 20000);
+  } catch (e) {
+    await app.close();
+    throw e;
+  }
+  return app;
+}
+
 // Shows the subtitle editor through its navigation entry.
 export async function openEditor(driver) {
   await driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[@class="nav-label"]'

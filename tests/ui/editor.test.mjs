@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, openEditor, openSignedIn, pickInChooser, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, newDataFolder, openApp, openAsGuest, openEditor, openSignedIn, pickInChooser, signIn, startServer } from './app.mjs';
 
 const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -296,11 +296,9 @@ describe('subtitle editor for a guest', () => {
   after(() => server.stop());
 
   test('a guest selects, switches layout, exports and copies, and changes nothing', async () => {
-    const app = await openApp({ server, data: newDataFolder() });
+    const app = await openAsGuest(server);
     const d = app.driver;
     try {
-      await d.wait(until.elementLocated(byText('button', '游客只读体验（无需账号）')), 20000).click();
-      await waitForScript(d, screen, 'main', 20000);
       await openEditor(d);
       await waitForScript(d, count, '4 条');
       const disabled = 'return [...document.querySelectorAll(arguments[0])].map((e) => e.disabled)';

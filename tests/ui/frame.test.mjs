@@ -8,7 +8,7 @@ import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { By, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, newDataFolder, openApp, openAsGuest, signIn, startServer } from './app.mjs';
 
 const navLabels = ['项目 / 流水线', '片源 / 光盘', '翻译协作', '字幕编辑 · 打轴/特效', '编码压制', '质检 QC', '封装发布',
   '团队与权限', '更新日志'];
@@ -139,11 +139,8 @@ describe('frame', () => {
   });
 
   test('guest mode: read-only everywhere, the team view shows the pipeline, sign-out returns to sign-in', async () => {
-    const app = await openApp({ server, data: newDataFolder() });
+    const app = await openAsGuest(server);
     try {
-      const guest = await app.driver.wait(until.elementLocated(byText('button', '游客只读体验（无需账号）')), 20000);
-      await guest.click();
-      await waitForScript(app.driver, screen, 'main', 20000);
       assert.equal(await app.driver.findElement(By.css('.side-standing')).getText(), '游客 · 只读');
       await waitForScript(app.driver, 'return document.querySelector(".side-team .gselect-value")?.textContent ?? null',
         'Tarnel字幕组');

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { geometry, waitForScript, windowOf } from './harness.mjs';
-import { byText, newDataFolder, openApp, openEditor, openSignedIn, pickInChooser, startServer } from './app.mjs';
+import { byText, newDataFolder, openAsGuest, openEditor, openSignedIn, pickInChooser, startServer } from './app.mjs';
 
 const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -359,11 +359,9 @@ describe('video and waveform timing for a guest', () => {
   after(() => server.stop());
 
   test('a press on the waveform only seeks; the zoom and the timing buttons are disabled', async () => {
-    const app = await openApp({ server, data: newDataFolder() });
+    const app = await openAsGuest(server);
     const d = app.driver;
     try {
-      await d.wait(until.elementLocated(byText('button', '游客只读体验（无需账号）')), 20000).click();
-      await d.wait(until.elementLocated(By.css('.app-layout')), 20000);
       await openEditor(d);
       await choose(d, clips.wav());
       await waitForWaveform(d);

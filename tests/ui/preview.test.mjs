@@ -4,11 +4,9 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, until } from 'selenium-webdriver';
-import { waitForScript } from './harness.mjs';
-import { byText, newDataFolder, openApp, openEditor, openSignedIn, startServer } from './app.mjs';
+import { byText, newDataFolder, openAsGuest, openEditor, openSignedIn, startServer } from './app.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const screen = 'return document.querySelector(".app-layout") ? "main" : document.querySelector(".auth-screen") ? "signin" : "other"';
 // What the panel shows: field labels, colours, pressed chips, selects, disabled controls.
 const shown = `const p = document.querySelector(".preview-panel");
   if (!p) return null;
@@ -103,11 +101,9 @@ describe('preview style panel for a guest', () => {
   after(() => server.stop());
 
   test('every control is disabled and forced clicks change nothing', async () => {
-    const app = await openApp({ server, data: newDataFolder() });
+    const app = await openAsGuest(server);
     const d = app.driver;
     try {
-      await d.wait(until.elementLocated(byText('button', '游客只读体验（无需账号）')), 20000).click();
-      await waitForScript(d, screen, 'main', 20000);
       await openPreview(d);
       await waitForPanel(d, (v) => v && v.enabled, 0);
       const desc = await d.executeScript('return document.querySelector(".preview-panel .section-desc").textContent');
