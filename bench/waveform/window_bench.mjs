@@ -3,7 +3,7 @@
 // loopback): for each episode, RUNS times, the file is chosen in the GTK file
 // chooser; the clock starts when the page shows the player (the chooser's
 // answer reached the view and the file was handed to the player and the
-// decoder) and stops at the first frame whose waveform canvas holds peaks.
+// decoder) and stops when the waveform canvas holds peaks.
 // Usage: node window_bench.mjs QELVO QELVO_SERVER RUNS FILE...
 import { mkdtempSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -21,8 +21,10 @@ const { byText, newDataFolder, openEditor, openSignedIn, pickInChooser, startSer
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
-// Resolves with the milliseconds from the player's appearance to the first
-// frame with peaks on the canvas.
+// Resolves with the milliseconds from the player's appearance to the patch
+// batch that draws peaks on the canvas (the frame showing it follows). Timed
+// from DOM changes, not animation frames: the engine holds those back around
+// the closing of the file chooser.
 const watch = `const done = arguments[0];
   let shown = null;
   const drawn = () => {
@@ -32,12 +34,14 @@ const watch = `const done = arguments[0];
     for (let i = 0; i < d.length; i += 4) if (d[i + 3] > 0 && d[i + 2] > 150 && d[i] < 120) return true;
     return false;
   };
-  const frame = () => {
+  const observer = new MutationObserver(() => {
     if (shown === null && document.querySelector(".ed-player")) shown = performance.now();
-    if (shown !== null && drawn()) done(performance.now() - shown);
-    else requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);`;
+    if (shown !== null && drawn()) {
+      observer.disconnect();
+      done(performance.now() - shown);
+    }
+  });
+  observer.observe(document.body, { childList: true, subtree: true, characterData: true });`;
 
 const srv = await startServer();
 const { driver, close } = await openSignedIn(srv, newDataFolder());

@@ -132,6 +132,9 @@ OpenAudio openAudio(const std::string& path, std::stop_token& stop) {
     if (avcodec_parameters_to_context(a.codec.get(), par) < 0)
         throw MediaError("unusable audio stream parameters");
     a.codec->pkt_timebase = raw->streams[a.streamIndex]->time_base;
+    // As the ffmpeg command line does: a thread per core for decoders that
+    // decode frames in parallel (FLAC); the others ignore it.
+    a.codec->thread_count = 0;
     if (int e = avcodec_open2(a.codec.get(), decoder, nullptr); e < 0)
         throw MediaError("cannot open the audio decoder (" + errorText(e) + ")");
     return a;

@@ -118,6 +118,11 @@ void MediaPanel::load(const std::string& path) {
         path,
         [this](media::DecodeProgress p) {
             decoded_ = p.fraction;
+            // Each repaint of the editor costs tens of milliseconds of the
+            // cores the decoder runs on; a few a second show the progress.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - progressShown_ < std::chrono::milliseconds(250)) return;
+            progressShown_ = now;
             cx_.invalidate();
         },
         [this](media::AudioWaveform waveform, std::string) {

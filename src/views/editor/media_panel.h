@@ -12,6 +12,7 @@
 #include "ui/view.h"
 #include "waveform_drag.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,6 +66,7 @@ private:
     media::WaveformLoader loader_;
     std::optional<LoadedMedia> media_;
     std::optional<double> decoded_;  // how far decoding has come, while it runs
+    std::chrono::steady_clock::time_point progressShown_;
     bool playing_ = false, muted_ = false, seeking_ = false, volumeHeld_ = false, dropOver_ = false;
     double volume_ = 1, playerDurationMs_ = 0, zoom_ = 1;
     std::optional<WaveDrag> drag_;

@@ -19,7 +19,7 @@ window.qelvo.defineWidget('editor-player', {
   mount(el, data, send) {
     const video = document.createElement('video');
     video.className = 'ed-video-el';
-    video.preload = 'auto';
+    video.preload = 'metadata';
     video.playsInline = true;
     el.appendChild(video);
     const report = (detail) => send('editor-player', detail);
