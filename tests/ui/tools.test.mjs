@@ -36,10 +36,12 @@ async function expectToast(d, act, expected) {
 }
 
 // Replaces the field's text by keys, so that the view hears every change (clearing alone sends none).
+// Returns once the field shows the whole text: typed CJK can still be on its way when sendKeys returns.
 async function type(d, label, text) {
   const e = await input(d, label);
   await e.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
   if (text) await e.sendKeys(text);
+  await d.wait(async () => (await e.getAttribute('value')) === text, 10000, `the field ${label} never showed ${text}`);
 }
 
 // Chooses `option` in the select control of the field labelled `label` (or matched by `css`).
