@@ -18,10 +18,10 @@ std::unique_ptr<ui::View> makeProductView(std::string_view key, ui::ViewContext&
     if (key == "dashboard") return views::pipeline::makeDashboard(cx);
     if (key == "qc") return views::qc::makeQcView(cx);
     if (key == "translation") return views::translation::makeTranslationView(cx);
-    if (key == "encode") return views::makeEncodeView(cx);
-    if (key == "source") return views::makeSourceView(cx);
-    if (key == "mux") return views::makeMuxView(cx);
-    if (key == "subtitle") return editor::makeEditorView(cx);
+    if (key == "encode") return views::encode::makeEncodeView(cx);
+    if (key == "source") return views::source::makeSourceView(cx);
+    if (key == "mux") return views::mux::makeMuxView(cx);
+    if (key == "subtitle") return views::editor::makeEditorView(cx);
     return nullptr;
 }
 

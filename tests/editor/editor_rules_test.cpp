@@ -9,7 +9,7 @@
 #include <cmath>
 #include <functional>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 namespace {
 
 using state::SubtitleDoc;
@@ -200,4 +200,4 @@ TEST(Export, BaseNamesFilesAndTheBox) {
 }
 
 }  // namespace
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 namespace {
 
 using namespace authviews::testing;
@@ -108,4 +108,4 @@ TEST(EditorView, WithoutTheRightTheOperationsChangeNothing) {
 }
 
 }  // namespace
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 inline state::SubtitleEvent lineOf(std::string id, double start, double end) {
     state::SubtitleEvent e;
@@ -14,4 +14,4 @@ inline state::SubtitleEvent lineOf(std::string id, double start, double end) {
     return e;
 }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -9,7 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 namespace {
 
 using state::PreviewStyle;
@@ -174,4 +174,4 @@ TEST(OverlayStyle, FollowsTheStyle) {
 }
 
 }  // namespace
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 namespace {
 
 TEST(TimingKeys, EndsAtThePlayHeadAndNudges) {
@@ -68,4 +68,4 @@ TEST(TimingKeys, KeysTypedIntoFieldsAreNotTimingKeys) {
 }
 
 }  // namespace
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

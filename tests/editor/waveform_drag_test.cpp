@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 namespace {
 
 state::SubtitleDoc docOf(std::vector<state::SubtitleEvent> lines) {
@@ -104,4 +104,4 @@ TEST(WaveDrag, TimeGrid) {
 }
 
 }  // namespace
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

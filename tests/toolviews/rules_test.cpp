@@ -8,6 +8,9 @@
 namespace qelvo::views {
 namespace {
 
+using namespace encode;
+using namespace mux;
+using namespace source;
 using state::EncodePreset;
 using state::SharedList;
 using state::SourceJob;

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 const state::SubtitleDoc* EditorDocument::doc() const { return cx_.store.state().subtitle.get(); }
 
@@ -98,4 +98,4 @@ void EditorDocument::importFile(const std::string& path) {
     importText(subtitle::decodeSubtitleBytes(bytes.str()), std::move(name));
 }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

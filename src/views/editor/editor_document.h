@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 class EditorDocument {
 public:
@@ -75,4 +75,4 @@ private:
     std::function<void(double ms)> onSeek_;
 };
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 namespace {
 
@@ -150,4 +150,4 @@ ExportFile exportFile(const state::SubtitleDoc& doc, std::string_view extension)
     return file;
 }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 // The text of a time-code field: H:M:S,f (one or two digits each, "," or ".",
 // then one to three digits), trimmed. The digits after the separator are
@@ -66,4 +66,4 @@ struct ExportFile {
 };
 ExportFile exportFile(const state::SubtitleDoc& doc, std::string_view extension);
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

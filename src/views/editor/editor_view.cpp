@@ -19,7 +19,7 @@
 #include <chrono>
 #include <optional>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 namespace {
 
@@ -345,4 +345,4 @@ private:
 
 std::unique_ptr<ui::View> makeEditorView(ui::ViewContext& cx) { return std::make_unique<EditorView>(cx); }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 std::unique_ptr<ui::View> makeEditorView(ui::ViewContext& cx);
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -5,7 +5,7 @@
 #include "panel.h"
 #include "ui/kit/glass_select.h"
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 namespace {
 
@@ -191,4 +191,4 @@ NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, cons
         .build();
 }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

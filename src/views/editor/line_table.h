@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 class LineTable {
 public:
@@ -50,4 +50,4 @@ private:
     List list_;
 };
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

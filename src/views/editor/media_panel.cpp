@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 namespace {
 
@@ -462,4 +462,4 @@ void MediaPanel::onKey(const Event& e) {
     }
 }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

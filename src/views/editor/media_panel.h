@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 struct LoadedMedia {
     std::string url;  // empty when the platform cannot play files
@@ -74,4 +74,4 @@ private:
     platform::LifetimeGuard guard_;  // last: ends first
 };
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

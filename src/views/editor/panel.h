@@ -6,10 +6,10 @@
 
 #include <string_view>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 inline ui::Element panel(std::string_view name) {
     return ui::el("div").cls("panel").cls("frost-once").cls(name);
 }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string fontStack(const std::vector<PreviewFont>& detected, const std::strin
     return at == detected.end() ? "inherit" : at->stack;
 }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 struct PreviewFont {
     std::string value;
@@ -30,4 +30,4 @@ std::vector<PreviewFont> detectedFonts(const nlohmann::json& found);
 // The stack of `key` among `detected`; the interface's font when it is not there.
 std::string fontStack(const std::vector<PreviewFont>& detected, const std::string& key);
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

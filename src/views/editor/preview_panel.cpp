@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 namespace {
 
@@ -164,4 +164,4 @@ NodePtr PreviewPanel::render(const state::SubtitleDoc& doc) {
         .build();
 }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 class PreviewPanel {
 public:
@@ -22,4 +22,4 @@ private:
     std::vector<PreviewFont> detected_;
 };
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::string OverlayStyle::placementCss() const {
            (top ? "top: 14px;" : "bottom: 16px;");
 }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 // A preset sets only the colours, the plate's opacity, the outline and bold.
 struct PreviewPreset {
@@ -56,4 +56,4 @@ struct OverlayStyle {
 
 OverlayStyle overlayStyle(const state::PreviewStyle& style, const std::string& fontStack);
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 namespace {
 
@@ -89,4 +89,4 @@ NodePtr stylesPanel(const state::SubtitleDoc& doc, EditorDocument& document) {
         .build();
 }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

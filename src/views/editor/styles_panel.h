@@ -4,8 +4,8 @@
 
 #include "editor_document.h"
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 ui::NodePtr stylesPanel(const state::SubtitleDoc& doc, EditorDocument& document);
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 namespace {
 
@@ -49,4 +49,4 @@ void nudge(state::SubtitleEvent& line, int direction) {
     line.end = std::max(lowestNudgedEnd, line.end + direction * nudgeStep);
 }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 // A key typed into a field, a text box or editable text is not a timing key.
 bool typedIntoField(const ui::Event& key);
@@ -24,4 +24,4 @@ void endAtPlayHead(state::SubtitleEvent& line, double playHead);
 // Ctrl+←/→ : both ends by ±50 ms; the start stays at or above 0, the end at or above 60.
 void nudge(state::SubtitleEvent& line, int direction);
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 namespace {
 
@@ -54,4 +54,4 @@ TimeRange drawnRange(const WaveDrag& drag, double at) {
 
 bool makesLine(const TimeRange& range) { return range.end - range.start >= shortestDrawn; }
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

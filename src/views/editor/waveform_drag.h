@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace qelvo::editor {
+namespace qelvo::views::editor {
 
 struct TimeRange {
     double start = 0;
@@ -45,4 +45,4 @@ TimeRange drawnRange(const WaveDrag& drag, double at);
 // A drawn range this long becomes a line; a shorter one is a click that seeks.
 bool makesLine(const TimeRange& range);
 
-}  // namespace qelvo::editor
+}  // namespace qelvo::views::editor

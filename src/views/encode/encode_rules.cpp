@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace qelvo::views {
+namespace qelvo::views::encode {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::optional<double> typedNumber(std::string_view text) {
     return value;
 }
 
-}  // namespace qelvo::views
+}  // namespace qelvo::views::encode

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace qelvo::views {
+namespace qelvo::views::encode {
 
 // The record "保存预设" hands to the store: the working copy with the active
 // team as its team. It keeps its id when it is this team's (or no team's)
@@ -30,4 +30,4 @@ bool presetDeletable(const state::SharedList<state::EncodePreset>& stored, const
 // number.
 std::optional<double> typedNumber(std::string_view text);
 
-}  // namespace qelvo::views
+}  // namespace qelvo::views::encode

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <map>
 
-namespace qelvo::views {
+namespace qelvo::views::encode {
 
 namespace {
 
@@ -390,4 +390,4 @@ std::unique_ptr<ui::View> makeEncodeView(ui::ViewContext& cx,
     return std::make_unique<EncodeView>(cx, std::move(toolStorage));
 }
 
-}  // namespace qelvo::views
+}  // namespace qelvo::views::encode

@@ -9,10 +9,10 @@
 
 #include <memory>
 
-namespace qelvo::views {
+namespace qelvo::views::encode {
 
 // `toolStorage` holds the tool paths, read afresh for every command.
 std::unique_ptr<ui::View> makeEncodeView(
     ui::ViewContext& cx, std::shared_ptr<state::KeyValueStorage> toolStorage = machineStorage());
 
-}  // namespace qelvo::views
+}  // namespace qelvo::views::encode

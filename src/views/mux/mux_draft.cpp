@@ -2,7 +2,7 @@
 
 #include "records/ids.h"
 
-namespace qelvo::views {
+namespace qelvo::views::mux {
 
 namespace {
 
@@ -31,4 +31,4 @@ void addTrack(MuxDraft& draft) {
     draft.entry.path.clear();
 }
 
-}  // namespace qelvo::views
+}  // namespace qelvo::views::mux

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qelvo::views {
+namespace qelvo::views::mux {
 
 struct MuxDraft {
     std::string name = "EP01 封装";
@@ -27,4 +27,4 @@ state::MuxJob jobBeingDefined(const MuxDraft& draft);
 // not empty (blanks count); the entry's path is emptied in every case.
 void addTrack(MuxDraft& draft);
 
-}  // namespace qelvo::views
+}  // namespace qelvo::views::mux

@@ -10,7 +10,7 @@
 #include "views/tool_paths/command_box.h"
 #include "views/tool_paths/path_field.h"
 
-namespace qelvo::views {
+namespace qelvo::views::mux {
 
 namespace {
 
@@ -212,4 +212,4 @@ std::unique_ptr<ui::View> makeMuxView(ui::ViewContext& cx,
     return std::make_unique<MuxView>(cx, std::move(toolStorage));
 }
 
-}  // namespace qelvo::views
+}  // namespace qelvo::views::mux

@@ -8,10 +8,10 @@
 
 #include <memory>
 
-namespace qelvo::views {
+namespace qelvo::views::mux {
 
 // `toolStorage` holds the tool paths, read afresh for every command.
 std::unique_ptr<ui::View> makeMuxView(ui::ViewContext& cx,
                                       std::shared_ptr<state::KeyValueStorage> toolStorage = machineStorage());
 
-}  // namespace qelvo::views
+}  // namespace qelvo::views::mux

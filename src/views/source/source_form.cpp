@@ -2,7 +2,7 @@
 
 #include "lib/text/trim.h"
 
-namespace qelvo::views {
+namespace qelvo::views::source {
 
 bool takesTitle(const std::string& tool) { return tool == "makemkv" || tool == "eac3to"; }
 bool takesTracks(const std::string& tool) { return tool == "eac3to"; }
@@ -60,4 +60,4 @@ const state::SourceJob* previewTarget(const std::vector<const state::SourceJob*>
     return shown.empty() ? nullptr : shown.back();
 }
 
-}  // namespace qelvo::views
+}  // namespace qelvo::views::source

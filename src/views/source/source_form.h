@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qelvo::views {
+namespace qelvo::views::source {
 
 struct SourceForm {
     std::string name{};
@@ -48,4 +48,4 @@ void clearForNext(SourceForm& form);
 const state::SourceJob* previewTarget(const std::vector<const state::SourceJob*>& shown,
                                       const std::optional<std::string>& chosenId);
 
-}  // namespace qelvo::views
+}  // namespace qelvo::views::source

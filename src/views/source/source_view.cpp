@@ -11,7 +11,7 @@
 #include "ui/runtime.h"
 #include "views/tool_paths/path_field.h"
 
-namespace qelvo::views {
+namespace qelvo::views::source {
 
 namespace {
 
@@ -312,4 +312,4 @@ std::unique_ptr<ui::View> makeSourceView(ui::ViewContext& cx,
     return std::make_unique<SourceView>(cx, std::move(toolStorage));
 }
 
-}  // namespace qelvo::views
+}  // namespace qelvo::views::source
