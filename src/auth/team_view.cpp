@@ -4,6 +4,7 @@
 #include "auth_provider.h"
 #include "lib/text/trim.h"
 #include "platform/lifetime_guard.h"
+#include "ui/kit/page_head.h"
 #include "ui/kit/toasts.h"
 #include "ui/runtime.h"
 
@@ -17,6 +18,7 @@ namespace {
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::pageHead;
 using ui::kit::ToastKind;
 using ui::kit::ToastList;
 
@@ -83,14 +85,10 @@ public:
 
 private:
     NodePtr head() {
-        return el("div")
-            .cls("page-head")
-            .child(el("div")
-                       .child(el("h1").text("团队与权限"))
-                       .child(el("div").cls("sub").text(
-                           "字幕组与成员身份存放在服务器：换设备登录仍是同一个组，组名在注册页自动同步。 "
-                           "数据按团队隔离，成员只能看到自己组的片源 / 字幕 / 压制 / 封装 / 质检；"
-                           "再按「模块」开通编辑权限，未授权者只读。")));
+        return pageHead("团队与权限",
+                        "字幕组与成员身份存放在服务器：换设备登录仍是同一个组，组名在注册页自动同步。 "
+                        "数据按团队隔离，成员只能看到自己组的片源 / 字幕 / 压制 / 封装 / 质检；"
+                        "再按「模块」开通编辑权限，未授权者只读。");
     }
 
     // --- teams ---

@@ -11,6 +11,7 @@
 #include "state/store.h"
 #include "styles_panel.h"
 #include "ui/kit/copy_text.h"
+#include "ui/kit/page_head.h"
 #include "ui/kit/pickers.h"
 #include "ui/kit/toasts.h"
 
@@ -26,6 +27,7 @@ namespace {
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::pageHead;
 using ui::kit::ToastKind;
 
 // The export box follows the document once typing pauses: serialising and
@@ -85,15 +87,11 @@ private:
     }
 
     NodePtr head(const state::SubtitleDoc& doc) {
-        return el("div")
-            .cls("page-head")
-            .child(el("div")
-                       .child(el("h1").text("字幕编辑 · " + upper(doc.format)))
-                       .child(el("div").cls("sub").text(
-                           "视频 + "
-                           "真波形打轴；点击任意字幕行即把视频跳到对应时间点；字幕样式实时呈现在视频画面里"
-                           "（字体·字号·粗斜体·下划线·删除线·颜色·描边·顶底位置）；支持「左右 / "
-                           "上下」布局丝滑切换。")))
+        return pageHead("字幕编辑 · " + upper(doc.format),
+                        "视频 + "
+                        "真波形打轴；点击任意字幕行即把视频跳到对应时间点；字幕样式实时呈现在视频画面里"
+                        "（字体·字号·粗斜体·下划线·删除线·颜色·描边·顶底位置）；支持「左右 / "
+                        "上下」布局丝滑切换。")
             .child(el("span").cls("pill").cls("line-count").text(std::to_string(doc.events.size()) + " 条"));
     }
 

@@ -10,6 +10,7 @@
 #include "tools/encode_preset.h"
 #include "tools/ffmpeg_command.h"
 #include "ui/kit/glass_select.h"
+#include "ui/kit/page_head.h"
 #include "views/tool_paths/command_box.h"
 #include "views/tool_paths/path_field.h"
 #include "views/tool_paths/tool_paths_panel.h"
@@ -26,6 +27,7 @@ using ui::el;
 using ui::Event;
 using ui::NodePtr;
 using ui::kit::GlassSelect;
+using ui::kit::pageHead;
 using ui::kit::SelectOption;
 
 std::vector<SelectOption> plainOptions(std::initializer_list<const char*> values) {
@@ -91,13 +93,9 @@ private:
             for (const EncodePreset* p : shownPresets())
                 if (p->id == id) working_ = *p;
         };
-        return el("div")
-            .cls("page-head")
-            .child(el("div")
-                       .child(el("h1").text("编码导出"))
-                       .child(el("div").cls("sub").text(
-                           "把 CRF·preset·Codec·分辨率·码率上限·两遍这些旋钮可视化，并生成可直接执行的 "
-                           "ffmpeg 命令")))
+        return pageHead("编码导出",
+                        "把 CRF·preset·Codec·分辨率·码率上限·两遍这些旋钮可视化，并生成可直接执行的 "
+                        "ffmpeg 命令")
             .child(el("div")
                        .cls("row")
                        .cls("preset-bar")

@@ -7,6 +7,7 @@
 #include "state/team.h"
 #include "tools/mkvmerge_command.h"
 #include "ui/kit/glass_select.h"
+#include "ui/kit/page_head.h"
 #include "views/tool_paths/command_box.h"
 #include "views/tool_paths/path_field.h"
 
@@ -19,6 +20,7 @@ using state::MuxTrack;
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::pageHead;
 
 ui::Element deleteButton(bool editable) {
     return el("button")
@@ -40,12 +42,7 @@ public:
         const bool editable = cx_.auth.can("mux");
         return el("div")
             .cls("mux-view")
-            .child(el("div")
-                       .cls("page-head")
-                       .child(el("div")
-                                  .child(el("h1").text("封装发布"))
-                                  .child(el("div").cls("sub").text(
-                                      "把视频、音轨、字幕、字体附件与章节合并为一个发布文件。"))))
+            .child(pageHead("封装发布", "把视频、音轨、字幕、字体附件与章节合并为一个发布文件。"))
             .child(el("div").cls("grid2").child(jobPanel(editable)).child(commandPanel()))
             .child(savedPanel(editable))
             .build();

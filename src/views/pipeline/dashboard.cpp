@@ -6,6 +6,7 @@
 #include "progress.h"
 #include "state/store.h"
 #include "state/team.h"
+#include "ui/kit/page_head.h"
 
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ using ui::el;
 using ui::Event;
 using ui::NodePtr;
 using ui::kit::GlassSelect;
+using ui::kit::pageHead;
 
 constexpr const char* rightKey = "project";
 
@@ -59,13 +61,9 @@ public:
 
 private:
     static NodePtr head() {
-        return el("div")
-            .cls("page-head")
-            .child(el("div")
-                       .child(el("h1").text("项目 / 流水线"))
-                       .child(el("div").cls("sub").text(
-                           "追踪每一集在 11 个环节上的状态：片源 → 翻译 → 校译 → 润色 → 时间轴 "
-                           "→ 特效 → 歌词 → 压制 → 质检 → 封装 → 发布")));
+        return pageHead("项目 / 流水线",
+                        "追踪每一集在 11 个环节上的状态：片源 → 翻译 → 校译 → 润色 → 时间轴 "
+                        "→ 特效 → 歌词 → 压制 → 质检 → 封装 → 发布");
     }
 
     NodePtr projectPanel(const std::vector<const Project*>& projects, const Project* current, bool canEdit) {

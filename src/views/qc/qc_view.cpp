@@ -4,6 +4,7 @@
 #include "state/store.h"
 #include "state/team.h"
 #include "summary.h"
+#include "ui/kit/page_head.h"
 
 #include <string>
 
@@ -15,6 +16,7 @@ using state::QcItem;
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::pageHead;
 
 constexpr const char* rightKey = "qc";
 
@@ -42,12 +44,7 @@ public:
         const ReleaseAdvice advice = releaseAdvice(counts);
         return el("div")
             .cls("qc-view")
-            .child(el("div")
-                       .cls("page-head")
-                       .child(el("div")
-                                  .child(el("h1").text("质检 QC"))
-                                  .child(el("div").cls("sub").text(
-                                      "发布前的结构化检查清单：翻译 / 时间轴 / 特效 / 视频 / 音频 / 封装。")))
+            .child(pageHead("质检 QC", "发布前的结构化检查清单：翻译 / 时间轴 / 特效 / 视频 / 音频 / 封装。")
                        .child(el("div")
                                   .cls("qc-counts")
                                   .child(counter("s-pass", "通过", counts.pass))

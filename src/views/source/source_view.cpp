@@ -8,6 +8,7 @@
 #include "tools/source_command.h"
 #include "ui/kit/copy_text.h"
 #include "ui/kit/glass_select.h"
+#include "ui/kit/page_head.h"
 #include "ui/runtime.h"
 #include "views/tool_paths/path_field.h"
 
@@ -20,6 +21,7 @@ using ui::el;
 using ui::Event;
 using ui::NodePtr;
 using ui::kit::GlassSelect;
+using ui::kit::pageHead;
 using ui::kit::SelectOption;
 
 constexpr const char* formRef = "source-form";
@@ -40,13 +42,9 @@ public:
         const auto shown = shownJobs();
         return el("div")
             .cls("source-view")
-            .child(el("div")
-                       .cls("page-head")
-                       .child(el("div")
-                                  .child(el("h1").text("片源 / 光盘提取"))
-                                  .child(el("div").cls("sub").text(
-                                      "DVD / BD / UHD 抓取、分离、建索引的任务追踪与命令生成。Windows "
-                                      "端可由本程序直接调用对应命令行工具。"))))
+            .child(pageHead("片源 / 光盘提取",
+                            "DVD / BD / UHD 抓取、分离、建索引的任务追踪与命令生成。Windows "
+                            "端可由本程序直接调用对应命令行工具。"))
             .child(formPanel(editable))
             .child(listPanel(shown, editable))
             .child(previewPanel(shown))

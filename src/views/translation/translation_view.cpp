@@ -5,6 +5,7 @@
 #include "state/team.h"
 #include "translation_rules.h"
 #include "ui/kit/glass_select.h"
+#include "ui/kit/page_head.h"
 #include "ui/kit/virtual_list.h"
 
 #include <optional>
@@ -21,6 +22,7 @@ using state::Segment;
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::pageHead;
 using Segments = state::SharedList<Segment>;
 using Table = ui::kit::VirtualList<Segments>;
 
@@ -91,12 +93,7 @@ private:
                     .attr("data-status", segmentStatuses[i].status)
                     .child(el("span").cls("dot").cls(std::string("s-") + segmentStatuses[i].status))
                     .text(std::string(segmentStatuses[i].label) + " " + std::to_string(counts[i])));
-        return el("div")
-            .cls("page-head")
-            .child(el("div")
-                       .child(el("h1").text("翻译协作"))
-                       .child(el("div").cls("sub").text("句段化、状态机、术语库、MT 占位接口")))
-            .child(counters);
+        return pageHead("翻译协作", "句段化、状态机、术语库、MT 占位接口").child(counters);
     }
 
     // --- term base ---
