@@ -1,6 +1,7 @@
 #include "media_server.h"
 
 #include "byte_range.h"
+#include "lib/text/ascii_case.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -49,17 +49,12 @@ std::string randomToken() {
     return token;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 // The type the player is told, from the file's extension; it still looks at
 // the bytes itself.
 std::string contentTypeFor(const std::string& path) {
     auto dot = path.find_last_of("./");
-    std::string ext = dot == std::string::npos || path[dot] == '/' ? "" : lower(path.substr(dot + 1));
+    std::string ext =
+        dot == std::string::npos || path[dot] == '/' ? "" : text::asciiLower(path.substr(dot + 1));
     static const std::map<std::string, std::string, std::less<>> types = {
         {"mp4", "video/mp4"},       {"m4v", "video/mp4"},        {"m4a", "audio/mp4"},
         {"mov", "video/quicktime"}, {"mkv", "video/x-matroska"}, {"mka", "audio/x-matroska"},
@@ -100,7 +95,7 @@ std::string_view header(std::string_view head, std::string_view name) {
         auto line =
             head.substr(at + 2, end == std::string_view::npos ? std::string_view::npos : end - at - 2);
         auto colon = line.find(':');
-        if (colon != std::string_view::npos && lower(line.substr(0, colon)) == name) {
+        if (colon != std::string_view::npos && text::asciiLower(line.substr(0, colon)) == name) {
             auto value = line.substr(colon + 1);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
             while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
@@ -195,8 +190,8 @@ bool MediaServer::answer(int connection, const std::string& head) {
     auto method = line.substr(0, firstSpace);
     auto target = line.substr(firstSpace + 1, lastSpace - firstSpace - 1);
     auto version = line.substr(lastSpace + 1);
-    bool keepAlive = version == "HTTP/1.1" ? lower(header(head, "connection")) != "close"
-                                           : lower(header(head, "connection")) == "keep-alive";
+    bool keepAlive = version == "HTTP/1.1" ? text::asciiLower(header(head, "connection")) != "close"
+                                           : text::asciiLower(header(head, "connection")) == "keep-alive";
     // Requests with a body are not read: the connection closes after the answer.
     if (!header(head, "content-length").empty() || !header(head, "transfer-encoding").empty())
         keepAlive = false;

@@ -1,10 +1,10 @@
 #include "server_url.h"
 
+#include "lib/text/ascii_case.h"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -16,13 +16,6 @@ struct UrlPart {
     char* text = nullptr;
     ~UrlPart() { curl_free(text); }
 };
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 struct UrlParts {
     std::string scheme;  // lower case
@@ -37,7 +30,7 @@ std::optional<UrlParts> parseUrl(std::string_view text) {
         curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK ||
         curl_url_get(handle.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK)
         return std::nullopt;
-    return UrlParts{lower(scheme.text), host.text};
+    return UrlParts{text::asciiLower(scheme.text), host.text};
 }
 
 }  // namespace
@@ -66,7 +59,7 @@ std::optional<std::string> processEnvironment(const char* name) {
 }
 
 bool isLoopbackUrlHost(std::string_view host) {
-    if (lower(host) == "localhost") return true;
+    if (text::asciiLower(host) == "localhost") return true;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         in6_addr address{};
         std::string inner(host.substr(1, host.size() - 2));

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "lib/text/ascii_case.h"
 #include "lib/text/json_string.h"
 #include "lib/text/trim.h"
 #include "lib/text/utf8.h"
@@ -46,6 +47,12 @@ TEST(Utf8, CodePoints) {
     EXPECT_EQ(codePoints("\xED\xA0\x80"), std::nullopt);  // a surrogate
     EXPECT_EQ(codePoints("ok\xC0\x80"), std::nullopt);    // an overlong NUL
     EXPECT_EQ(codePoints("ok\xE5"), std::nullopt);        // cut off
+}
+
+TEST(AsciiCase, OnlyAsciiLettersChange) {
+    // Bytes of other characters stay as they are whatever the locale.
+    EXPECT_EQ(asciiLower("MKV.Ass-É字@Z[`"), "mkv.ass-É字@z[`");
+    EXPECT_EQ(asciiUpper("srt.ass-é字{z"), "SRT.ASS-é字{Z");
 }
 
 TEST(JsonString, EscapesForDataAndForScripts) {

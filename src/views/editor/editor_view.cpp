@@ -2,6 +2,7 @@
 
 #include "editor_document.h"
 #include "editor_rules.h"
+#include "lib/text/ascii_case.h"
 #include "line_table.h"
 #include "media_panel.h"
 #include "panel.h"
@@ -15,8 +16,6 @@
 #include "ui/kit/pickers.h"
 #include "ui/kit/toasts.h"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <optional>
 
@@ -34,22 +33,12 @@ using ui::kit::ToastKind;
 // sending a long document on every keystroke would cost more than the keystroke.
 constexpr std::chrono::milliseconds exportSettle{300};
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-}
-
-ui::Element button(const std::string& label, bool primary = false) {
-    return el("button").attr("type", "button").cls("btn").cls("primary", primary).text(label);
-}
-
 // Only subtitle files are read from a drop: anything else would replace the
 // document with an empty one.
 bool isSubtitleFile(const std::string& path) {
     auto dot = path.find_last_of("./");
     if (dot == std::string::npos || path[dot] != '.') return false;
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = text::asciiLower(path.substr(dot + 1));
     return ext == "srt" || ext == "ass" || ext == "ssa" || ext == "vtt";
 }
 
@@ -87,7 +76,7 @@ private:
     }
 
     NodePtr head(const state::SubtitleDoc& doc) {
-        return pageHead("字幕编辑 · " + upper(doc.format),
+        return pageHead("字幕编辑 · " + text::asciiUpper(doc.format),
                         "视频 + "
                         "真波形打轴；点击任意字幕行即把视频跳到对应时间点；字幕样式实时呈现在视频画面里"
                         "（字体·字号·粗斜体·下划线·删除线·颜色·描边·顶底位置）；支持「左右 / "
@@ -279,7 +268,7 @@ private:
             .child(el("h3").text("导出"))
             .child(el("div")
                        .cls("section-desc")
-                       .text("按当前格式（" + upper(format) +
+                       .text("按当前格式（" + text::asciiUpper(format) +
                              "）序列化全部字幕：可直接下载成文件，也可复制到剪贴板。下载带 UTF-8 "
                              "BOM，记事本与常见字幕软件打开都不乱码；"
                              "「另存为」可换成另一种格式（SRT ↔ ASS，样式表会自动补齐）。"))
@@ -302,7 +291,9 @@ private:
                        .child(button("另存为 ." + other)
                                   .title("转换成另一种格式再下载")
                                   .onClick([this, other](const Event&) { download(other); }))
-                       .child(button("复制 " + upper(format)).onClick([this](const Event&) { copy(); })));
+                       .child(button("复制 " + text::asciiUpper(format)).onClick([this](const Event&) {
+                           copy();
+                       })));
     }
 
     void download(const std::string& extension) {

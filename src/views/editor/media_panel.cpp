@@ -2,6 +2,7 @@
 
 #include "editor_rules.h"
 #include "lib/subtitle/time_code.h"
+#include "panel.h"
 #include "platform/dialogs.h"
 #include "timing_keys.h"
 #include "ui/runtime.h"
@@ -24,20 +25,9 @@ constexpr const char* waveRef = "ed-wave";
 // Grab distance for a line's ends, in on-screen pixels.
 constexpr double grabPixels = 10;
 
-ui::Element button(const std::string& label, bool primary = false) {
-    return el("button").attr("type", "button").cls("btn").cls("primary", primary).text(label);
-}
-
-std::string baseName(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 NodePtr keyHint(const char* key, const char* effect) {
     return el("span").child(el("b").text(key)).child(ui::text(effect));
 }
-
-double held(double v, double low, double high) { return std::clamp(v, low, high); }
 
 // The overlay: the first line under the play head, else the selected line, dimmed.
 struct Overlay {
@@ -75,7 +65,7 @@ MediaPanel::MediaPanel(ui::ViewContext& cx, EditorDocument& document)
 
 MediaPanel::~MediaPanel() {
     document_.onSeek({});
-    if (media_ && cx_.platform.playback && !media_->url.empty()) cx_.platform.playback->release(media_->url);
+    releaseHandle();
 }
 
 NodePtr MediaPanel::tools() {
@@ -104,11 +94,11 @@ void MediaPanel::choose() {
 
 void MediaPanel::load(const std::string& path) {
     LoadedMedia next;
-    next.name = baseName(path);
+    next.name = path.substr(path.find_last_of('/') + 1);
     if (cx_.platform.playback) {
         if (auto url = cx_.platform.playback->create(path)) next.url = *url;
     }
-    if (media_ && cx_.platform.playback && !media_->url.empty()) cx_.platform.playback->release(media_->url);
+    releaseHandle();
     media_ = std::move(next);
     document_.follow(0);
     playing_ = false;
@@ -136,9 +126,13 @@ void MediaPanel::load(const std::string& path) {
         });
 }
 
+void MediaPanel::releaseHandle() {
+    if (media_ && cx_.platform.playback && !media_->url.empty()) cx_.platform.playback->release(media_->url);
+}
+
 void MediaPanel::remove() {
     if (!media_) return;
-    if (cx_.platform.playback && !media_->url.empty()) cx_.platform.playback->release(media_->url);
+    releaseHandle();
     loader_.cancel();
     cx_.runtime.call(playerRef, "pause");
     media_.reset();
@@ -204,7 +198,7 @@ NodePtr MediaPanel::video(const state::SubtitleDoc& doc, const OverlayStyle& loo
     }
     const double timeline = timelineMs();
     const double head = document_.playHead();
-    const double filled = timeline > 0 ? held(head / timeline, 0, 1) : 0;
+    const double filled = timeline > 0 ? std::clamp(head / timeline, 0.0, 1.0) : 0;
     char percent[16];
     std::snprintf(percent, sizeof percent, "%.3f%%", filled * 100);
     const double shownVolume = muted_ ? 0 : volume_;
@@ -234,11 +228,11 @@ NodePtr MediaPanel::video(const state::SubtitleDoc& doc, const OverlayStyle& loo
                        .onPointerDown([this](const Event& e) {
                            if (timelineMs() <= 0 || e.width <= 0) return;
                            seeking_ = true;
-                           seekTo(held(e.x / e.width, 0, 1) * timelineMs());
+                           seekTo(std::clamp(e.x / e.width, 0.0, 1.0) * timelineMs());
                        })
                        .onPointerMove([this](const Event& e) {
                            if (seeking_ && timelineMs() > 0 && e.width > 0)
-                               seekTo(held(e.x / e.width, 0, 1) * timelineMs());
+                               seekTo(std::clamp(e.x / e.width, 0.0, 1.0) * timelineMs());
                        })
                        .onPointerUp([this](const Event&) { seeking_ = false; })
                        .child(el("div").cls("ed-seek-fill").style(std::string("width: ") + percent))
@@ -251,10 +245,10 @@ NodePtr MediaPanel::video(const state::SubtitleDoc& doc, const OverlayStyle& loo
             .onPointerDown([this](const Event& e) {
                 if (e.width <= 0) return;
                 volumeHeld_ = true;
-                setVolume(held(e.x / e.width, 0, 1));
+                setVolume(std::clamp(e.x / e.width, 0.0, 1.0));
             })
             .onPointerMove([this](const Event& e) {
-                if (volumeHeld_ && e.width > 0) setVolume(held(e.x / e.width, 0, 1));
+                if (volumeHeld_ && e.width > 0) setVolume(std::clamp(e.x / e.width, 0.0, 1.0));
             })
             .onPointerUp([this](const Event&) { volumeHeld_ = false; })
             .child(el("div").cls("ed-volume-fill").style(std::string("width: ") + volumePercent));
@@ -330,7 +324,7 @@ NodePtr MediaPanel::wave(const state::SubtitleDoc& doc) {
                                   char* end = nullptr;
                                   const double z = std::strtod(e.value.c_str(), &end);
                                   if (end != e.value.c_str() && std::isfinite(z))
-                                      zoom_ = std::round(held(z, 1, 12) * 2) / 2;
+                                      zoom_ = std::round(std::clamp(z, 1.0, 12.0) * 2) / 2;
                               }))
                    .child(el("span").cls("ed-zoom-value").text(std::string(zoomValue) + "×"))
                    .child(el("span").cls("muted").text(
@@ -345,7 +339,7 @@ void MediaPanel::onWave(const Event& e) {
         return;
     }
     if (!media_ || media_->durationMs <= 0 || !d.contains("t") || !d["t"].is_number()) return;
-    const double at = held(d["t"].get<double>(), 0, media_->durationMs);
+    const double at = std::clamp(d["t"].get<double>(), 0.0, media_->durationMs);
     if (kind == "down") {
         const state::SubtitleDoc* doc = document_.doc();
         if (!doc || !document_.editable()) {

@@ -50,6 +50,7 @@ private:
     void choose();
     void load(const std::string& path);
     void remove();
+    void releaseHandle();  // gives the player's file handle back, if any
     void togglePlay();
     void onKey(const ui::Event& e);
     void changeSelected(const std::function<void(state::SubtitleEvent&)>& change);
