@@ -94,11 +94,6 @@ public:
         for (const T& item : *block) rows.emplace_back(block, &item);
         assign(std::move(rows));
     }
-    static SharedList fromRows(std::vector<Row> rows) {
-        SharedList list;
-        list.assign(std::move(rows));
-        return list;
-    }
 
     std::size_t size() const { return body_ ? body_->size : 0; }
     bool empty() const { return size() == 0; }
@@ -124,9 +119,11 @@ public:
         writableChunk(body, body.chunks.size() - 1).push_back(std::make_shared<const T>(std::move(value)));
         ++body.size;
     }
-    void set(std::size_t i, T value) {
+    void set(std::size_t i, T value) { setRow(i, std::make_shared<const T>(std::move(value))); }
+    // Puts the record of another list at `i`, shared, not copied.
+    void setRow(std::size_t i, Row row) {
         Body& body = writableBody();
-        writableChunk(body, i / kChunk)[i % kChunk] = std::make_shared<const T>(std::move(value));
+        writableChunk(body, i / kChunk)[i % kChunk] = std::move(row);
     }
     // Applies `change` to a copy of record `i`, which then replaces it.
     template <class Change>

@@ -1,5 +1,6 @@
 // The pipeline view's rules as tables of cases: an episode's progress, the
 // type tag and a project's entry in the chooser.
+#include "lib/text/ascii_case.h"
 #include "state/seed.h"
 #include "views/pipeline/labels.h"
 #include "views/pipeline/progress.h"
@@ -54,7 +55,7 @@ TEST(EpisodeProgress, EverySeedEpisodeStartsAtOneOfEleven) {
 
 TEST(PipelineLabels, TypeTagsChooserEntriesAndOptionOrder) {
     for (auto [type, tag] : {std::pair{"tv", "TV"}, {"movie", "MOVIE"}, {"ova", "OVA"}, {"", ""}})
-        EXPECT_EQ(projectTypeTag(type), tag) << type;
+        EXPECT_EQ(text::asciiUpper(type), tag) << type;
 
     EXPECT_EQ(projectOptionLabel(state::buildSeed(0).projects[0]), "示例：深夜动画 S1（1080p BD）");
 

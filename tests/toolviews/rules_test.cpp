@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "state/changes.h"
+#include "state/team.h"
 #include "views/encode/encode_rules.h"
 #include "views/mux/mux_draft.h"
 #include "views/source/source_form.h"
@@ -54,7 +55,7 @@ TEST(PresetToSave, KeepsTheIdOnlyWhenNoOtherTeamsPresetCarriesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EncodePreset saved = presetToSave(c.working, c.stored, c.active);
-        EXPECT_EQ(saved.teamId, c.active);
+        EXPECT_EQ(saved.teamId, state::teamStamp(c.active));
         EXPECT_EQ(saved.name, c.working.name);
         if (c.keepsId) {
             EXPECT_EQ(saved.id, c.working.id);

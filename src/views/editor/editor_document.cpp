@@ -18,6 +18,17 @@ const state::SubtitleDoc* EditorDocument::doc() const { return cx_.store.state()
 
 bool EditorDocument::editable() const { return cx_.auth.can("subtitle"); }
 
+const state::SharedList<state::SubtitleEvent>& EditorDocument::linesByStart() {
+    const auto* current = doc();
+    static const state::SharedList<state::SubtitleEvent> none;
+    if (!current) return none;
+    if (!current->events.sameAs(events_)) {
+        sorted_ = sortedLines(current->events, events_, sorted_);
+        events_ = current->events;
+    }
+    return sorted_;
+}
+
 void EditorDocument::replace(const std::function<void(state::SubtitleDoc&)>& change) {
     if (!editable() || !doc()) return;
     state::SubtitleDoc next = *doc();

@@ -25,6 +25,8 @@ public:
     const state::SubtitleDoc* doc() const;
     // can("subtitle").
     bool editable() const;
+    // The lines by start, sorted again only when the document's lines changed.
+    const state::SharedList<state::SubtitleEvent>& linesByStart();
 
     // The line `id` takes the changes; nothing when it is gone.
     void updateLine(const std::string& id, const std::function<void(state::SubtitleEvent&)>& change);
@@ -69,6 +71,8 @@ private:
     void replace(const std::function<void(state::SubtitleDoc&)>& change);
 
     ui::ViewContext& cx_;
+    // The document's lines as last sorted, and that sorting.
+    state::SharedList<state::SubtitleEvent> events_, sorted_;
     std::optional<std::string> selected_;
     bool reveal_ = false;
     double playHead_ = 0;

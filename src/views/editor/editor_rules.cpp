@@ -90,14 +90,12 @@ state::SharedList<state::SubtitleEvent> sortedLines(
         if (!(events[i].start == before[i].start) || swaps.size() == fewLines) return sortedLines(events);
         swaps.emplace_back(before.row(i).get(), events.row(i));
     }
-    std::vector<Row> rows;
-    rows.reserve(sortedBefore.size());
-    for (auto it = sortedBefore.begin(); it != sortedBefore.end(); ++it) {
-        rows.push_back(it.row());
+    // Only the chunks holding a changed line are copied.
+    auto sorted = sortedBefore;
+    for (std::size_t i = 0; i < sorted.size(); ++i)
         for (const auto& [old, now] : swaps)
-            if (rows.back().get() == old) rows.back() = now;
-    }
-    return state::SharedList<state::SubtitleEvent>::fromRows(std::move(rows));
+            if (sortedBefore.row(i).get() == old) sorted.setRow(i, now);
+    return sorted;
 }
 
 state::SubtitleEvent newLine(const state::SubtitleDoc& doc) {

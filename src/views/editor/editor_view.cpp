@@ -11,6 +11,7 @@
 #include "preview_panel.h"
 #include "state/store.h"
 #include "styles_panel.h"
+#include "ui/kit/button.h"
 #include "ui/kit/copy_text.h"
 #include "ui/kit/page_head.h"
 #include "ui/kit/pickers.h"
@@ -26,6 +27,7 @@ namespace {
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::button;
 using ui::kit::pageHead;
 using ui::kit::ToastKind;
 

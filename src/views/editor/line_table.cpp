@@ -3,6 +3,7 @@
 #include "editor_rules.h"
 #include "lib/subtitle/time_code.h"
 #include "panel.h"
+#include "ui/kit/button.h"
 #include "ui/kit/glass_select.h"
 
 namespace qelvo::views::editor {
@@ -12,6 +13,7 @@ namespace {
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::button;
 
 constexpr std::size_t rowHeight = 68;  // px; the style sheet gives .line-row this height
 
@@ -27,21 +29,10 @@ LineTable::LineTable(EditorDocument& document, ui::Runtime& runtime)
            .blockClass = "line-block",
            .rowHeight = rowHeight,
            .ref = "line-list"},
-          [this] { return sorted(); },
+          [this] { return document_.linesByStart(); },
           [this](const state::SubtitleEvent& line, std::size_t index, const List::Actions& act) {
               return row(line, index, act);
           }) {}
-
-const LineTable::Lines& LineTable::sorted() {
-    const auto* doc = document_.doc();
-    static const Lines none;
-    if (!doc) return none;
-    if (!doc->events.sameAs(events_)) {
-        sorted_ = sortedLines(doc->events, events_, sorted_);
-        events_ = doc->events;
-    }
-    return sorted_;
-}
 
 void LineTable::refreshWhenChanged() {
     const auto* doc = document_.doc();
@@ -62,8 +53,8 @@ void LineTable::refreshWhenChanged() {
 NodePtr LineTable::render(const state::SubtitleDoc& doc) {
     refreshWhenChanged();
     if (document_.takeReveal() && document_.selected()) {
-        const Lines& lines = sorted();
-        if (auto at = List::find(lines, *document_.selected(), 0)) list_.scrollToRow(runtime_, *at);
+        if (auto at = List::find(document_.linesByStart(), *document_.selected(), 0))
+            list_.scrollToRow(runtime_, *at);
     }
     const bool ass = context_.ass;
     auto head = el("div").cls("line-head").cls("ass", ass);
@@ -79,13 +70,9 @@ NodePtr LineTable::render(const state::SubtitleDoc& doc) {
                    .child(el("div")
                               .cls("row")
                               .child(el("span").cls("muted").text(count))
-                              .child(el("button")
-                                         .attr("type", "button")
-                                         .cls("btn")
-                                         .cls("primary")
+                              .child(button("＋ 新建行", true)
                                          .title("在末尾新增一行字幕")
                                          .flag("disabled", !context_.editable)
-                                         .text("＋ 新建行")
                                          .onClick([this](const Event&) { document_.appendLine(); }))))
         .child(el("div").cls("line-table").child(head).child(list_.render()))
         .child(el("div").cls("hint").text("点击任意一行即把视频跳到对应画面；选中行会在波形高亮，拖波形条两端"
@@ -176,15 +163,12 @@ NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, cons
         r.child(select.build());
     }
     return r.child(text)
-        .child(el("button")
-                   .attr("type", "button")
-                   .cls("btn")
+        .child(button("×")
                    .cls("ghost")
                    .cls("danger")
                    .cls("del")
                    .title("删除该行")
                    .flag("disabled", !editable)
-                   .text("×")
                    .onClick(act([this](const state::SubtitleEvent& now, std::size_t, const Event&) {
                        document_.deleteLine(now.id);
                    })))

@@ -28,15 +28,12 @@ private:
 
     ui::NodePtr row(const state::SubtitleEvent& line, std::size_t index, const List::Actions& act);
     ui::NodePtr timeField(const state::SubtitleEvent& line, Edge edge, const List::Actions& act);
-    const Lines& sorted();
     void typeTime(const state::SubtitleEvent& line, Edge edge, const std::string& text);
     void endTyping(const std::string& id, Edge edge);
     void refreshWhenChanged();
 
     EditorDocument& document_;
     ui::Runtime& runtime_;
-    // The lines by start, kept while the document's list is the same.
-    Lines events_, sorted_;
     // Texts of time-code fields being typed, by line id and edge, until the field is left.
     std::map<std::pair<std::string, Edge>, std::string> typing_;
     // What every row shows beside its line, as last rendered.

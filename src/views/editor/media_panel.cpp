@@ -5,6 +5,7 @@
 #include "panel.h"
 #include "platform/dialogs.h"
 #include "timing_keys.h"
+#include "ui/kit/button.h"
 #include "ui/runtime.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ namespace {
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::button;
 
 constexpr const char* playerRef = "ed-player";
 constexpr const char* waveRef = "ed-wave";
@@ -443,7 +445,7 @@ void MediaPanel::onKey(const Event& e) {
     if (!doc) return;
     if (!e.ctrl && (e.key == "ArrowDown" || e.key == "ArrowUp")) {
         if (auto next =
-                stepSelection(sortedLines(doc->events), document_.selected(), e.key == "ArrowDown" ? 1 : -1))
+                stepSelection(document_.linesByStart(), document_.selected(), e.key == "ArrowDown" ? 1 : -1))
             document_.selectAndReveal(*next);
     } else if (!e.ctrl && e.key == " ") {
         togglePlay();

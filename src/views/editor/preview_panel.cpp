@@ -2,6 +2,7 @@
 
 #include "panel.h"
 #include "preview_style.h"
+#include "ui/kit/button.h"
 #include "ui/kit/glass_select.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@ namespace {
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::button;
 using Change = std::function<void(state::PreviewStyle&)>;
 
 NodePtr field(const std::string& label, NodePtr control) {
@@ -93,15 +95,12 @@ NodePtr PreviewPanel::render(const state::SubtitleDoc& doc) {
     auto chips = el("div").cls("row").cls("preview-chips");
     auto chip = [&](const char* label, const char* tip, bool state::PreviewStyle::*member) {
         const bool on = s.*member;
-        chips.child(el("button")
-                        .attr("type", "button")
-                        .cls("btn")
+        chips.child(button(label)
                         .cls("chip")
                         .cls("on", on)
                         .attr("aria-pressed", on ? "true" : "false")
                         .title(tip)
                         .flag("disabled", !can)
-                        .text(label)
                         .onClick([update, member](const Event&) {
                             update([member](state::PreviewStyle& p) { p.*member = !(p.*member); });
                         }));
@@ -113,12 +112,9 @@ NodePtr PreviewPanel::render(const state::SubtitleDoc& doc) {
     chip("◰", "文字描边（复杂画面提升可读性）", &state::PreviewStyle::outline);
     chips.child(el("span").cls("muted").cls("preset-label").text("快速预设："));
     for (const auto& preset : previewPresets())
-        chips.child(el("button")
-                        .attr("type", "button")
-                        .cls("btn")
+        chips.child(button(preset.name)
                         .title("一键套用「" + preset.name + "」样式")
                         .flag("disabled", !can)
-                        .text(preset.name)
                         .onClick([update, &preset](const Event&) {
                             update([&preset](state::PreviewStyle& p) { applyPreset(p, preset); });
                         }));

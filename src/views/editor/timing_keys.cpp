@@ -23,18 +23,9 @@ bool typedIntoField(const ui::Event& key) {
 std::optional<std::string> stepSelection(const state::SharedList<state::SubtitleEvent>& sorted,
                                          const std::optional<std::string>& selected, int step) {
     if (sorted.empty()) return std::nullopt;
-    long at = -1;
-    if (selected) {
-        long i = 0;
-        for (const auto& line : sorted) {
-            if (line.id == *selected) {
-                at = i;
-                break;
-            }
-            ++i;
-        }
-    }
-    const long next = at < 0 ? 0 : std::clamp(at + step, 0L, static_cast<long>(sorted.size()) - 1);
+    const auto at = selected ? state::indexOfId(sorted, *selected) : std::nullopt;
+    if (!at) return sorted[0].id;
+    const long next = std::clamp(static_cast<long>(*at) + step, 0L, static_cast<long>(sorted.size()) - 1);
     return sorted[static_cast<std::size_t>(next)].id;
 }
 

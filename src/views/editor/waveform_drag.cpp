@@ -16,13 +16,10 @@ double onTimeGrid(double ms) { return std::round(std::max(0.0, ms) / grid) * gri
 
 WaveDrag pressDrag(const state::SubtitleDoc& doc, const std::optional<std::string>& selected, double at,
                    double grab) {
-    if (selected) {
-        for (const auto& line : doc.events) {
-            if (line.id != *selected) continue;
-            if (std::abs(at - line.start) <= grab) return {WaveDrag::Mode::Start, line.id, at};
-            if (std::abs(at - line.end) <= grab) return {WaveDrag::Mode::End, line.id, at};
-            break;
-        }
+    if (auto i = selected ? state::indexOfId(doc.events, *selected) : std::nullopt) {
+        const auto& line = doc.events[*i];
+        if (std::abs(at - line.start) <= grab) return {WaveDrag::Mode::Start, line.id, at};
+        if (std::abs(at - line.end) <= grab) return {WaveDrag::Mode::End, line.id, at};
     }
     for (const auto& line : doc.events)
         if (line.start <= at && at <= line.end) return {WaveDrag::Mode::Move, line.id, at};

@@ -26,15 +26,13 @@ state::EncodePreset presetToSave(state::EncodePreset working,
                                  const std::optional<std::string>& activeTeamId) {
     const bool ours = !working.teamId || working.teamId == activeTeamId;
     if (!ours || anyOtherTeamHolds(stored, working.id, activeTeamId)) working.id = state::newId("preset");
-    working.teamId = activeTeamId;
+    working.teamId = state::teamStamp(activeTeamId);
     return working;
 }
 
 bool presetDeletable(const state::SharedList<state::EncodePreset>& stored, const std::string& id,
                      const std::optional<std::string>& activeTeamId) {
-    const bool held =
-        std::any_of(stored.begin(), stored.end(), [&](const state::EncodePreset& p) { return p.id == id; });
-    return held && !anyOtherTeamHolds(stored, id, activeTeamId);
+    return state::indexOfId(stored, id) && !anyOtherTeamHolds(stored, id, activeTeamId);
 }
 
 std::optional<double> typedNumber(std::string_view text) {

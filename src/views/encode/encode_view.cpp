@@ -9,6 +9,7 @@
 #include "tools/command_text.h"
 #include "tools/encode_preset.h"
 #include "tools/ffmpeg_command.h"
+#include "ui/kit/button.h"
 #include "ui/kit/glass_select.h"
 #include "ui/kit/page_head.h"
 #include "views/tool_paths/command_box.h"
@@ -26,6 +27,7 @@ using state::EncodePreset;
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::button;
 using ui::kit::GlassSelect;
 using ui::kit::pageHead;
 using ui::kit::SelectOption;
@@ -34,13 +36,6 @@ std::vector<SelectOption> plainOptions(std::initializer_list<const char*> values
     std::vector<SelectOption> out;
     for (const char* v : values) out.push_back({v, v});
     return out;
-}
-
-NodePtr button(const std::string& label, std::initializer_list<const char*> classes, bool disabled,
-               ui::Handler onClick) {
-    auto b = el("button").attr("type", "button").cls("btn").flag("disabled", disabled).text(label);
-    for (const char* c : classes) b.cls(c);
-    return b.onClick(std::move(onClick));
 }
 
 NodePtr select(std::string value, std::vector<SelectOption> options, bool editable,
@@ -96,17 +91,25 @@ private:
         return pageHead("编码导出",
                         "把 CRF·preset·Codec·分辨率·码率上限·两遍这些旋钮可视化，并生成可直接执行的 "
                         "ffmpeg 命令")
-            .child(el("div")
-                       .cls("row")
-                       .cls("preset-bar")
-                       .child(GlassSelect{.value = working_.id,
-                                          .options = std::move(options),
-                                          .onChange = choose,
-                                          .className = "preset-select"})
-                       .child(button("新建预设", {}, !editable, [this](const Event&) { newPreset(); }))
-                       .child(button("保存预设", {"primary"}, !editable, [this](const Event&) { save(); }))
-                       .child(button("删除", {"ghost", "danger"}, !editable,
-                                     [this](const Event&) { remove(); })));
+            .child(
+                el("div")
+                    .cls("row")
+                    .cls("preset-bar")
+                    .child(GlassSelect{.value = working_.id,
+                                       .options = std::move(options),
+                                       .onChange = choose,
+                                       .className = "preset-select"})
+                    .child(button("新建预设").flag("disabled", !editable).onClick([this](const Event&) {
+                        newPreset();
+                    }))
+                    .child(button("保存预设", true).flag("disabled", !editable).onClick([this](const Event&) {
+                        save();
+                    }))
+                    .child(button("删除")
+                               .cls("ghost")
+                               .cls("danger")
+                               .flag("disabled", !editable)
+                               .onClick([this](const Event&) { remove(); })));
     }
 
     void newPreset() {
@@ -120,9 +123,7 @@ private:
         if (!cx_.auth.can("encode")) return;
         const auto& s = cx_.store.state();
         EncodePreset saved = presetToSave(working_, s.presets, s.activeTeamId);
-        // The store stamps the record with this team; the working copy is the stored record.
-        working_ = saved;
-        working_.teamId = state::teamStamp(s.activeTeamId);
+        working_ = saved;  // the working copy is the stored record
         cx_.store.upsertPreset(std::move(saved));
     }
 

@@ -6,6 +6,7 @@
 #include "state/store.h"
 #include "state/team.h"
 #include "tools/mkvmerge_command.h"
+#include "ui/kit/button.h"
 #include "ui/kit/glass_select.h"
 #include "ui/kit/page_head.h"
 #include "views/tool_paths/command_box.h"
@@ -20,17 +21,11 @@ using state::MuxTrack;
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::button;
 using ui::kit::pageHead;
 
 ui::Element deleteButton(bool editable) {
-    return el("button")
-        .attr("type", "button")
-        .attr("aria-label", "删除")
-        .cls("btn")
-        .cls("ghost")
-        .cls("danger")
-        .flag("disabled", !editable)
-        .text("×");
+    return button("×").attr("aria-label", "删除").cls("ghost").cls("danger").flag("disabled", !editable);
 }
 
 class MuxView final : public ui::View {
@@ -87,13 +82,9 @@ private:
         panel.child(el("h4").style("margin-top: 16px").text("轨道"));
         panel.child(entryRow(editable));
         panel.child(trackTable(editable));
-        panel.child(el("button")
-                        .attr("type", "button")
-                        .cls("btn")
-                        .cls("primary")
+        panel.child(button("保存作业", true)
                         .style("margin-top: 12px")
                         .flag("disabled", !editable)
-                        .text("保存作业")
                         .onClick([this](const Event&) {
                             if (cx_.auth.can("mux") && !draft_.tracks.empty())
                                 cx_.store.addMuxJob(jobBeingDefined(draft_));
@@ -117,14 +108,9 @@ private:
             row.child(
                 input("轨道名", entry.name, editable).attr("placeholder", "轨道名").style("width: 110px"));
         }
-        row.child(el("button")
-                      .attr("type", "button")
-                      .cls("btn")
-                      .flag("disabled", !editable)
-                      .text("加轨道")
-                      .onClick([this](const Event&) {
-                          if (cx_.auth.can("mux")) addTrack(draft_);
-                      }));
+        row.child(button("加轨道").flag("disabled", !editable).onClick([this](const Event&) {
+            if (cx_.auth.can("mux")) addTrack(draft_);
+        }));
         return row;
     }
 

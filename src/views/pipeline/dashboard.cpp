@@ -2,6 +2,7 @@
 
 #include "auth/auth_provider.h"
 #include "labels.h"
+#include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 #include "progress.h"
 #include "state/store.h"
@@ -114,7 +115,7 @@ private:
             .child(el("span").cls("muted").text("当前项目"))
             .child(el("span").cls("tag").cls("acc").text(project.resolution))
             .child(el("span").cls("tag").text(project.source))
-            .child(el("span").cls("tag").text(projectTypeTag(project.type)))
+            .child(el("span").cls("tag").text(text::asciiUpper(project.type)))
             .child(el("span").cls("muted").text(std::to_string(project.episodes.size()) + " 话"));
     }
 

@@ -14,13 +14,6 @@ const std::vector<ui::kit::SelectOption>& projectTypeOptions() {
     return options;
 }
 
-std::string projectTypeTag(std::string_view type) {
-    std::string out(type);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string projectOptionLabel(const state::Project& project) {
     return project.name + "（" + project.resolution + " " + project.source + "）";
 }

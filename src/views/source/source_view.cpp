@@ -6,6 +6,7 @@
 #include "state/store.h"
 #include "state/team.h"
 #include "tools/source_command.h"
+#include "ui/kit/button.h"
 #include "ui/kit/copy_text.h"
 #include "ui/kit/glass_select.h"
 #include "ui/kit/page_head.h"
@@ -20,6 +21,7 @@ using state::SourceJob;
 using ui::el;
 using ui::Event;
 using ui::NodePtr;
+using ui::kit::button;
 using ui::kit::GlassSelect;
 using ui::kit::pageHead;
 using ui::kit::SelectOption;
@@ -40,14 +42,15 @@ public:
     NodePtr render() override {
         const bool editable = cx_.auth.can("source");
         const auto shown = shownJobs();
+        const SourceJob* target = previewTarget(shown, chosen_);
         return el("div")
             .cls("source-view")
             .child(pageHead("片源 / 光盘提取",
                             "DVD / BD / UHD 抓取、分离、建索引的任务追踪与命令生成。Windows "
                             "端可由本程序直接调用对应命令行工具。"))
             .child(formPanel(editable))
-            .child(listPanel(shown, editable))
-            .child(previewPanel(shown))
+            .child(listPanel(shown, target, editable))
+            .child(previewPanel(target))
             .build();
     }
 
@@ -146,19 +149,14 @@ private:
             panel.child(row3);
         }
         auto row4 = el("div").cls("row").style("margin-top: 12px");
-        row4.child(el("button")
-                       .attr("type", "button")
-                       .cls("btn")
-                       .cls("primary")
+        row4.child(button(editing_ ? "保存修改" : "添加任务", true)
                        .flag("disabled", !editable || text::isBlank(form_.name))
-                       .text(editing_ ? "保存修改" : "添加任务")
                        .onClick([this](const Event&) { submit(); }));
         if (editing_)
-            row4.child(
-                el("button").attr("type", "button").cls("btn").text("取消编辑").onClick([this](const Event&) {
-                    editing_.reset();
-                    clearForNext(form_);
-                }));
+            row4.child(button("取消编辑").onClick([this](const Event&) {
+                editing_.reset();
+                clearForNext(form_);
+            }));
         return panel.child(row4);
     }
 
@@ -190,8 +188,7 @@ private:
 
     // --- the list ---
 
-    NodePtr listPanel(const std::vector<const SourceJob*>& shown, bool editable) {
-        const SourceJob* target = previewTarget(shown, chosen_);
+    NodePtr listPanel(const std::vector<const SourceJob*>& shown, const SourceJob* target, bool editable) {
         auto body = el("tbody");
         for (const SourceJob* job : shown) body.child(jobRow(*job, job == target, editable));
         auto panel =
@@ -226,9 +223,7 @@ private:
         auto pathCell = [](const std::string& path) {
             return el("td").cls("path-cell").text(path.empty() ? "—" : path);
         };
-        auto ghost = [](const std::string& label) {
-            return el("button").attr("type", "button").cls("btn").cls("ghost").text(label);
-        };
+        auto ghost = [](const std::string& label) { return button(label).cls("ghost"); };
         return el("tr")
             .key(id)
             .attr("data-job", id)
@@ -274,7 +269,7 @@ private:
 
     // --- the preview ---
 
-    NodePtr previewPanel(const std::vector<const SourceJob*>& shown) {
+    NodePtr previewPanel(const SourceJob* target) {
         auto panel = el("div")
                          .cls("panel")
                          .cls("source-preview")
@@ -283,7 +278,6 @@ private:
                                     .cls("section-desc")
                                     .text("按表格里当前高亮的那条任务生成，路径 / 盘型 / "
                                           "工具改了会立即反映；无路径时只给引导，不输出空命令。"));
-        const SourceJob* target = previewTarget(shown, chosen_);
         if (!target) return panel.child(el("div").cls("muted").text("添加一个任务后这里显示命令。"));
         if (text::isBlank(target->sourcePath))
             return panel.child(el("div").cls("muted").text(

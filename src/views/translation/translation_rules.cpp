@@ -2,8 +2,6 @@
 
 #include "state/team.h"
 
-#include <algorithm>
-
 namespace qelvo::views::translation {
 
 std::string statusAfterEdit(const std::string& status, const std::string& target) {
@@ -14,12 +12,9 @@ std::string statusAfterEdit(const std::string& status, const std::string& target
 
 state::SharedList<state::Segment> visibleSegments(const state::SharedList<state::Segment>& segments,
                                                   const std::optional<std::string>& activeTeamId) {
-    auto mine = [&](const state::Segment& s) { return state::inTeam(s, activeTeamId); };
-    if (std::all_of(segments.begin(), segments.end(), mine)) return segments;
-    std::vector<state::SharedList<state::Segment>::Row> rows;
-    for (auto it = segments.begin(); it != segments.end(); ++it)
-        if (mine(*it)) rows.push_back(it.row());
-    return state::SharedList<state::Segment>::fromRows(std::move(rows));
+    auto mine = segments;
+    mine.eraseIf([&](const state::Segment& s) { return !state::inTeam(s, activeTeamId); });
+    return mine;
 }
 
 StatusCounts countStatuses(const state::SharedList<state::Segment>& segments) {

@@ -44,18 +44,20 @@ const std::vector<ui::kit::SelectOption>& statusOptions() {
 
 class TranslationView final : public ui::View {
 public:
-    explicit TranslationView(ui::ViewContext& cx) : cx_(cx) {}
+    explicit TranslationView(ui::ViewContext& cx)
+        : cx_(cx),
+          table_(
+              ui::kit::VirtualListOptions{
+                  .id = "seg-rows", .cls = "seg-rows", .blockClass = "seg-block", .rowHeight = rowHeight},
+              [this] { return shown().segments; },
+              [this](const Segment& s, std::size_t, const Table::Actions& act) { return row(s, act); }) {}
 
     NodePtr render() override {
         const bool editable = cx_.auth.can(module);
         // Rows are memoised on their record, so a change of the right builds them afresh.
-        if (!table_ || editable != editable_) {
+        if (editable != editable_) {
             editable_ = editable;
-            table_.emplace(
-                ui::kit::VirtualListOptions{
-                    .id = "seg-rows", .cls = "seg-rows", .blockClass = "seg-block", .rowHeight = rowHeight},
-                [this] { return shown().segments; },
-                [this](const Segment& s, std::size_t, const Table::Actions& act) { return row(s, act); });
+            table_.refreshAll();
         }
         return el("div")
             .cls("translation-view")
@@ -202,7 +204,7 @@ private:
                                   .child(cell("seg-status", "状态"))
                                   .child(cell("seg-owner", "负责人"))
                                   .child(cell("seg-op", "操作")))
-                       .child(table_->render()));
+                       .child(table_.render()));
     }
 
     NodePtr row(const Segment& segment, const Table::Actions& act) {
@@ -286,7 +288,7 @@ private:
     ui::ViewContext& cx_;
     bool editable_ = false;
     std::optional<Shown> shown_;
-    std::optional<Table> table_;
+    Table table_;
     std::string newSrc_, newDst_, newNote_;  // the new term base entry
 };
 
