@@ -1,7 +1,7 @@
 // Drives the real program (qelvo-testviews) in the real engine.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { By, Key } from 'selenium-webdriver';
+import { By, Key, until } from 'selenium-webdriver';
 import { openView, waitForScript } from './harness.mjs';
 
 const rowKeys = 'return [...document.querySelectorAll("#rows > li")].map((li) => li.dataset.key)';
@@ -140,7 +140,10 @@ describe('lazy blocks of a long table', () => {
     // Far blocks are empty placeholders of their final height.
     assert.equal(await driver.executeScript(number('L299')), null);
     assert.equal(await driver.executeScript('return document.querySelector(".sub-chunk:last-child").offsetHeight'), 6400);
-    await driver.findElement(By.css('[data-line="L0"] .del')).click();
+    // The window may still be laying out its first frame under load.
+    const firstDelete = await driver.findElement(By.css('[data-line="L0"] .del'));
+    await driver.wait(until.elementIsVisible(firstDelete), 10000);
+    await firstDelete.click();
     await waitForScript(driver, number('L1'), '1');
     // Rows renumbered while held back come with their current numbers.
     await driver.executeScript('document.querySelector(".sub-chunk:last-child").scrollIntoView()');
