@@ -9,7 +9,7 @@
 // Usage: node editor_bench.mjs QELVO QELVO_SERVER ROWS...
 // STYLE=file.css adds a style sheet to the page, to see what the theme costs.
 import { mkdtempSync, readFileSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
@@ -21,13 +21,9 @@ const [app, server, ...sizes] = process.argv.slice(2);
 process.env.QELVO_APP = app;
 process.env.QELVO_SERVER = server;
 const { adminPassword, openApp, signIn, startServer } = await import(path.join(here, '../../tests/ui/app.mjs'));
-const { typeTimed } = await import(path.join(here, 'keystroke_timing.mjs'));
+const { fmt, load, median, percentile, typeTimed } = await import(path.join(here, 'keystroke_timing.mjs'));
 
 const keystrokes = 60;
-const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
-const percentile = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
-const fmt = (x) => x.toFixed(1);
-const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
 
 const phrases = ['我们明天一起去看海吧', '这件事情没有你想的那么简单', '快走！他们马上就要追上来了', '今晚的月色真美'];
 const english = ["Let's go to the sea tomorrow", "It's not as simple as you think", 'Run! They are right behind us',

@@ -3,6 +3,15 @@
 // after a batch that returns the field's value at or past that input's
 // number (the runtime returns the value with the last input number it has
 // seen), so a keystroke overtaken by the next is timed to the frame showing both.
+// Also the summaries the window benches print.
+import { loadavg } from 'node:os';
+
+export const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+export const percentile = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
+export const fmt = (x) => x.toFixed(1);
+// The load averages over 1, 5 and 15 minutes.
+export const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
+
 const timeKeystrokes = `
   const box = document.activeElement;
   const keys = window.__benchKeys = [];

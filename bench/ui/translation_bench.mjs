@@ -10,32 +10,25 @@
 // Usage (under scripts/with-services.sh, with QELVO_APP, QELVO_SERVER and
 // QELVO_CLI naming the programs): node translation_bench.mjs ROWS...
 // STYLE=file.css adds a style sheet to the page, to compare style rules.
-import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
-import { loadavg } from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { typeTimed } from './keystroke_timing.mjs';
+import { fmt, load, median, percentile, typeTimed } from './keystroke_timing.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const require = createRequire(path.join(here, '../../tests/ui/package.json'));
 const { By, until } = require('selenium-webdriver');
-const { adminPassword, newDataFolder, openApp, signIn, startServer } = await import(path.join(here, '../../tests/ui/app.mjs'));
+const { adminPassword, dataFolderWith, openApp, signIn, startServer } = await import(path.join(here, '../../tests/ui/app.mjs'));
 
 const sizes = process.argv.slice(2).map(Number);
 const keystrokes = 60;
 const openings = 7;
 
-const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
-const percentile = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
-const fmt = (x) => x.toFixed(1);
-const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
-
 const phrases = ['先輩、今日もお疲れ様です', 'ちょっと待って！', 'あの日の約束、覚えてる？', '行くぞ、みんな',
   'こんなところで何をしているの？', 'ありがとう、また明日'];
 
+// A data folder holding `rows` lines, the changelog shown.
 function dataWith(rows) {
-  const data = newDataFolder();
   const segments = [];
   for (let i = 0; i < rows; i++) {
     const source = phrases[i % phrases.length] + (i % 5 === 0 ? `\n${phrases[(i * 3 + 1) % phrases.length]}` : '');
@@ -43,10 +36,7 @@ function dataWith(rows) {
     segments.push({ id: `seg_${i}`, index: i, source, target: status === 'untranslated' ? '' : `译文 ${i}`, status,
       teamId: 't_qelvo' });
   }
-  const file = path.join(data, 'state.json');
-  writeFileSync(file, JSON.stringify({ activeView: 'changelog', activeTeamId: 't_qelvo', segments }));
-  execFileSync(process.env.QELVO_CLI, ['state', 'import', file], { env: { ...process.env, XDG_DATA_HOME: data } });
-  return data;
+  return dataFolderWith({ activeView: 'changelog', activeTeamId: 't_qelvo', segments });
 }
 
 const navEntry = (label) => `[...document.querySelectorAll('.nav-item')].find((b) => b.textContent.includes('${label}'))`;

@@ -16,7 +16,7 @@
 // setting at the first size.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
@@ -24,7 +24,7 @@ const here = path.dirname(new URL(import.meta.url).pathname);
 const require = createRequire(path.join(here, '../../tests/ui/package.json'));
 const { By, until } = require('selenium-webdriver');
 const { openProgram } = await import(path.join(here, '../../tests/ui/harness.mjs'));
-const { typeTimed } = await import(path.join(here, 'keystroke_timing.mjs'));
+const { fmt, load, median, percentile, typeTimed } = await import(path.join(here, 'keystroke_timing.mjs'));
 
 const [benchViews, benchFrame, ...sizes] = process.argv.slice(2);
 const keystrokes = 60;
@@ -35,9 +35,6 @@ const settings = [{ name: 'page', program: benchViews }, { name: 'frame', progra
   ...pairs(process.env.FRAMES).map(([name, program]) => ({ name, program, frame: true })),
   ...pairs(process.env.STYLES).map(([name, file]) => ({ name, program: benchFrame, frame: true,
     style: readFileSync(file, 'utf8') }))];
-
-const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
-const percentile = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
 
 function screenshot(setting, what) {
   if (!process.env.SHOTS) return;
@@ -97,8 +94,6 @@ async function run(setting, rows, shots) {
   return { keys, own };
 }
 
-const fmt = (x) => x.toFixed(1);
-const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
 console.log(`load average at start: ${load()}`);
 for (const rows of sizes) {
   for (const setting of settings) {

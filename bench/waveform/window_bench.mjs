@@ -5,10 +5,9 @@
 // answer reached the view and the file was handed to the player and the
 // decoder) and stops when the waveform canvas holds peaks.
 // Usage: node window_bench.mjs QELVO QELVO_SERVER RUNS FILE...
-import { mkdtempSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { load, median } from '../ui/keystroke_timing.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const require = createRequire(path.join(here, '../../tests/ui/package.json'));
@@ -18,8 +17,6 @@ const [app, server, runs, ...files] = process.argv.slice(2);
 process.env.QELVO_APP = app;
 process.env.QELVO_SERVER = server;
 const { byText, newDataFolder, openEditor, openSignedIn, pickInChooser, startServer } = await import(path.join(here, '../../tests/ui/app.mjs'));
-
-const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
 // Resolves with the milliseconds from the player's appearance to the patch
 // batch that draws peaks on the canvas (the frame showing it follows). Timed
@@ -61,7 +58,7 @@ try {
       await driver.wait(until.elementLocated(By.css('.ed-drop')), 10000);
     }
     console.log(`${path.basename(file)}: choice to first drawn waveform, median ${(median(times) / 1000).toFixed(2)} s `
-      + `(runs: ${times.map((t) => (t / 1000).toFixed(2)).join(', ')}; load ${loadavg().map((x) => x.toFixed(1)).join(' ')})`);
+      + `(runs: ${times.map((t) => (t / 1000).toFixed(2)).join(', ')}; load ${load()})`);
   }
 } finally {
   await close();

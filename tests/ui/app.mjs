@@ -1,11 +1,11 @@
 // The application under test: a real qelvo-server on loopback with a fresh
 // SQLite file, and the program (with its test views) on a private data folder.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, until } from 'selenium-webdriver';
-import { freePort, openProgram } from './harness.mjs';
+import { freePort, openProgram, sh, sleep, waitForScript } from './harness.mjs';
 
 export const adminPassword = 'admin-pass-1';
 
@@ -45,6 +45,15 @@ export async function startServer() {
 // A private data folder: the work state, the storage lock, the embedded server's database.
 export const newDataFolder = () => mkdtempSync(path.join(tmpdir(), 'qelvo-data-'));
 
+// A fresh data folder holding `state` as this device's stored work state, written by qelvo-cli.
+export function dataFolderWith(state) {
+  const data = newDataFolder();
+  const file = path.join(data, 'state.json');
+  writeFileSync(file, JSON.stringify(state));
+  execFileSync(process.env.QELVO_CLI, ['state', 'import', file], { env: { ...process.env, XDG_DATA_HOME: data } });
+  return data;
+}
+
 export function openApp({ server, data, args = [] }) {
   const bin = process.env.QELVO_APP;
   if (!bin) throw new Error('QELVO_APP must name the qelvo-testapp program');
@@ -54,6 +63,9 @@ export function openApp({ server, data, args = [] }) {
 
 export const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`);
 
+// Which screen the program shows: "main", "signin" or "other".
+export const screen = 'return document.querySelector(".app-layout") ? "main" : document.querySelector(".auth-screen") ? "signin" : "other"';
+
 export async function signIn(driver, username, password) {
   const user = await driver.wait(until.elementLocated(By.css('input[placeholder="用户名"]')), 20000);
   await user.sendKeys(username);
@@ -61,12 +73,25 @@ export async function signIn(driver, username, password) {
   await driver.findElement(byText('button', '登 录')).click();
 }
 
+// Chooses the option labelled `label` in the select control `select` (an element).
+export async function choose(driver, select, label) {
+  await select.findElement(By.css('.gselect-trigger')).click();
+  const option = await driver.wait(until.elementLocated(By.xpath('//div[contains(@class,"gselect-menu")]'
+    + `//button[contains(@class,"gselect-option")][span[1][normalize-space(.)=${JSON.stringify(label)}]]`)), 10000);
+  await option.click();
+}
+
+// Signs out and waits for the sign-in screen.
+export async function logOut(driver) {
+  await driver.findElement(byText('button', '退出登录')).click();
+  await waitForScript(driver, screen, 'signin', 20000);
+}
+
 // Picks `file` in the program's GTK file chooser titled `title`: xdotool
 // types the path into the chooser's location bar and presses Return until
 // the dialog is gone (the location bar's completion can take a Return).
 export async function pickInChooser(title, file) {
-  const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const xdotool = (...args) => sh('xdotool', ...args);
   const find = () => { try { return xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n')[0]; } catch { return ''; } };
   let dialog = find();
   for (let i = 0; i < 100 && !dialog; i++) { await sleep(100); dialog = find(); }
@@ -84,11 +109,18 @@ export async function pickInChooser(title, file) {
   if (find()) throw new Error(`the chooser "${title}" did not take ${file}`);
 }
 
-// The program on the data folder `data`, signed in, its main layout shown.
-export async function openSignedIn(server, data, username = 'admin', password = adminPassword) {
+// The program on the data folder `data`, signed in, its main layout (or the
+// element `shown`) on the screen within `timeout` ms.
+export async function openSignedIn(server, data, username = 'admin', password = adminPassword,
+  { shown = '.app-layout', timeout = 20000 } = {}) {
   const app = await openApp({ server, data });
-  await signIn(app.driver, username, password);
-  await app.driver.wait(until.elementLocated(By.css('.app-layout')), 20000);
+  try {
+    await signIn(app.driver, username, password);
+    await app.driver.wait(until.elementLocated(By.css(shown)), timeout);
+  } catch (e) {
+    await app.close();
+    throw e;
+  }
   return app;
 }
 
@@ -105,9 +137,40 @@ export async function openAsGuest(server) {
   return app;
 }
 
+// Clicks the sidebar's navigation entry labelled `label`.
+export async function openNav(driver, label) {
+  await driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[@class="nav-label"]'
+    + `[normalize-space(.)=${JSON.stringify(label)}]]`)).click();
+}
+
 // Shows the subtitle editor through its navigation entry.
 export async function openEditor(driver) {
-  await driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[@class="nav-label"]'
-    + '[normalize-space(.)="字幕编辑 · 打轴/特效"]]')).click();
+  await openNav(driver, '字幕编辑 · 打轴/特效');
   await driver.wait(until.elementLocated(By.css('.editor-view')), 10000);
+}
+
+// An SRT document of `cues`, each [start, end, text].
+export const srt = (...cues) => cues.map(([a, b, text], i) => `${i + 1}\n${a} --> ${b}\n${text}\n`).join('\n');
+
+// Sets a field's value as a paste would, in one input event.
+export async function paste(driver, element, text) {
+  await driver.executeScript('arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
+    element, text);
+}
+
+// Pastes `text` into the editor's import box and imports it.
+export async function importPasted(driver, text) {
+  await paste(driver, await driver.findElement(By.css('.paste-box')), text);
+  await driver.findElement(byText('button', '解析导入')).click();
+}
+
+// The title and body of the newest toast raised since the shown ones were marked.
+const newToast = 'const t = [...document.querySelectorAll(".toast")].filter((e) => !e.__seen).pop(); '
+  + 'return t ? [t.querySelector(".toast-title").textContent, t.querySelector(".toast-body")?.textContent ?? ""] : null';
+
+// Runs `act` and waits up to `timeout` ms for a new toast showing [title, body] `expected`.
+export async function expectToast(driver, act, expected, timeout = 10000) {
+  await driver.executeScript('document.querySelectorAll(".toast").forEach((t) => { t.__seen = true; })');
+  await act();
+  await waitForScript(driver, newToast, expected, timeout);
 }

@@ -5,9 +5,8 @@ import { afterEach, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, logOut, newDataFolder, openApp, openNav, screen, signIn, startServer } from './app.mjs';
 
-const screen = 'return document.querySelector(".app-layout") ? "main" : document.querySelector(".auth-screen") ? "signin" : "other"';
 const message = 'const m = document.querySelector(".auth-message"); return m ? m.textContent : ""';
 // The title of the newest toast raised since the shown ones were marked.
 const newToast = 'const t = [...document.querySelectorAll(".toast")].filter((e) => !e.__seen).pop(); '
@@ -33,11 +32,6 @@ async function expectToast(driver, act, title) {
   await waitForScript(driver, newToast, title, 20000);
 }
 
-async function openNav(driver, label) {
-  await driver.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[@class="nav-label"]`
-    + `[normalize-space(.)=${JSON.stringify(label)}]]`)).click();
-}
-
 async function teamCard(driver, name) {
   const cards = await driver.findElements(By.css('.team-card'));
   for (const c of cards) {
@@ -45,11 +39,6 @@ async function teamCard(driver, name) {
     if ((await input.getAttribute('value')) === name) return c;
   }
   throw new Error(`no card for ${name}`);
-}
-
-async function logOut(driver) {
-  await driver.findElement(byText('button', '退出登录')).click();
-  await waitForScript(driver, screen, 'signin', 20000);
 }
 
 describe('account views', () => {

@@ -10,11 +10,9 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, openAsGuest, openEditor, openSignedIn, pickInChooser, signIn, startServer } from './app.mjs';
-
-const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { sh, sleep, waitForScript, waitForScriptMatch } from './harness.mjs';
+import { byText, expectToast, importPasted, newDataFolder, openApp, openAsGuest, openEditor, openSignedIn, paste, pickInChooser,
+  screen, srt, startServer } from './app.mjs';
 
 // Downloads go to a private folder named in a private XDG configuration.
 const home = mkdtempSync(path.join(tmpdir(), 'qelvo-editor-'));
@@ -23,7 +21,6 @@ mkdirSync(path.join(home, 'config'), { recursive: true });
 writeFileSync(path.join(home, 'config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
 process.env.XDG_CONFIG_HOME = path.join(home, 'config');
 
-const screen = 'return document.querySelector(".app-layout") ? "main" : document.querySelector(".auth-screen") ? "signin" : "other"';
 const title = 'return document.querySelector(".editor-view h1")?.textContent ?? null';
 const count = 'return document.querySelector(".editor-view .line-count")?.textContent ?? null';
 // Every drawn row: number, start, end, duration, text, tag, selected, flagged.
@@ -44,39 +41,14 @@ async function exportText(driver) {
 }
 
 // Waits until the export box's text matches `pattern`.
-async function waitForExport(driver, pattern) {
-  let last;
-  try {
-    await driver.wait(async () => pattern.test(last = await driver.executeScript(exportBox)), 10000);
-  } catch {
-    throw new Error(`export box never matched ${pattern}: ${last}`);
-  }
-}
-const newToast = 'const t = [...document.querySelectorAll(".toast")].filter((e) => !e.__seen).pop(); '
-  + 'return t ? [t.querySelector(".toast-title").textContent, t.querySelector(".toast-body")?.textContent ?? ""] : null';
-
-// Sets a field's text as a paste would, in one input event.
-async function paste(driver, element, text) {
-  await driver.executeScript('arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
-    element, text);
-}
-
-async function importPasted(driver, text) {
-  await paste(driver, await driver.findElement(By.css('.paste-box')), text);
-  await driver.findElement(byText('button', '解析导入')).click();
-}
+const waitForExport = (driver, pattern) => waitForScriptMatch(driver, exportBox, pattern, 10000,
+  (last) => `export box never matched ${pattern}: ${last}`);
 
 // Clicks the button labelled `label` in the middle of the screen, clear of the toasts at the top.
 async function press(driver, label) {
   const button = await driver.findElement(byText('button', label));
   await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', button);
   await button.click();
-}
-
-async function expectToast(driver, act, expected) {
-  await driver.executeScript('document.querySelectorAll(".toast").forEach((t) => { t.__seen = true; })');
-  await act();
-  await waitForScript(driver, newToast, expected, 10000);
 }
 
 // An ASS script with the usual field lists.
@@ -86,7 +58,6 @@ const ass = (styles, dialogues) => '[Script Info]\nScriptType: v4.00+\n\n[V4+ St
   + styles.map(([name, colour, bold, alignment]) => `Style: ${name},Arial,40,${colour},&H000000FF,&H00000000,&H00000000,${bold},0,0,0,100,100,0,0,1,2,0,${alignment},20,20,20,1\n`).join('')
   + '\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n'
   + dialogues.map(([style, text]) => `Dialogue: 0,0:00:01.00,0:00:02.00,${style},,0,0,0,,${text}\n`).join('');
-const srt = (...cues) => cues.map(([a, b, text], i) => `${i + 1}\n${a} --> ${b}\n${text}\n`).join('\n');
 // Row n, scrolled to the middle of the screen first: the table's blocks are
 // drawn only near the screen.
 async function row(driver, n) {
@@ -368,10 +339,8 @@ describe('a long document', () => {
     const toEnd = 'const l = document.querySelector(".line-list"); l.scrollIntoView({ block: "start" }); l.scrollTop = l.scrollHeight;';
     const original = 'Let\'s go to the sea tomorrow';
 
-    let app = await openApp({ server, data });
+    let app = await openSignedIn(server, data);
     try {
-      await signIn(app.driver, 'admin', adminPassword);
-      await waitForScript(app.driver, screen, 'main', 20000);
       await openEditor(app.driver);
       await importPasted(app.driver, srt(...cues));
       await waitForScript(app.driver, count, '5000 条', 30000);

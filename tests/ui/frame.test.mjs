@@ -8,7 +8,7 @@ import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { By, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, openAsGuest, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, newDataFolder, openApp, openAsGuest, openNav, openSignedIn, signIn, startServer } from './app.mjs';
 
 const navLabels = ['项目 / 流水线', '片源 / 光盘', '翻译协作', '字幕编辑 · 打轴/特效', '编码压制', '质检 QC', '封装发布',
   '团队与权限', '更新日志'];
@@ -55,8 +55,7 @@ describe('frame', () => {
       assert.match(await app.driver.findElement(By.css('.side-version')).getText(), /v1\.1\.0$/);
       assert.equal(await app.driver.executeScript(highlighted), '项目 / 流水线');
       for (const label of navLabels) {
-        await app.driver.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[@class="nav-label"]`
-          + `[normalize-space(.)=${JSON.stringify(label)}]]`)).click();
+        await openNav(app.driver, label);
         await waitForScript(app.driver, 'return document.querySelector(".nav-item.active .nav-label").textContent', label);
         assert.equal(await app.driver.executeScript(roNotice), null, `no read-only notice for ${label}`);
       }
@@ -87,15 +86,12 @@ describe('frame', () => {
 
   test('a member without the project right sees the read-only notice; team falls back to the pipeline', async () => {
     await register(server, 'reader');
-    const app = await openApp({ server, data: newDataFolder() });
+    const app = await openSignedIn(server, newDataFolder(), 'reader', 'secret-1');
     try {
-      await signIn(app.driver, 'reader', 'secret-1');
-      await waitForScript(app.driver, screen, 'main', 20000);
       assert.equal(await app.driver.findElement(By.css('.side-standing')).getText(), '组员');
       await waitForScript(app.driver, roNotice,
         '只读你暂无「项目 / 流水线」的编辑权限，可查看但无法增 / 改 / 删。如需操作，请联系组管理员在「团队与权限」中开通。');
-      await app.driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="团队与权限"]]'))
-        .click();
+      await openNav(app.driver, '团队与权限');
       await waitForScript(app.driver, highlighted, '项目 / 流水线');
       await logOut(app.driver);
     } finally {
@@ -107,20 +103,18 @@ describe('frame', () => {
     const { user } = await register(server, 'lonely');
     const token = await adminToken(server);
     assert.ok((await server.api('DELETE', `/teams/t_qelvo/members/${user.id}`, undefined, token)).ok);
-    const app = await openApp({ server, data: newDataFolder() });
+    const app = await openSignedIn(server, newDataFolder(), 'lonely', 'secret-1');
     try {
-      await signIn(app.driver, 'lonely', 'secret-1');
-      await waitForScript(app.driver, screen, 'main', 20000);
       const guide = 'return document.querySelector(".no-team h2")?.textContent ?? null';
       await waitForScript(app.driver, guide, '还没有加入任何团队');
       for (const label of ['字幕编辑 · 打轴/特效', '团队与权限']) {
-        await app.driver.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[normalize-space(.)=${JSON.stringify(label)}]]`)).click();
+        await openNav(app.driver, label);
         await waitForScript(app.driver, guide, '还没有加入任何团队');
       }
-      await app.driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="更新日志"]]')).click();
+      await openNav(app.driver, '更新日志');
       await waitForScript(app.driver, highlighted, '更新日志');
       await waitForScript(app.driver, guide, null);
-      await app.driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="项目 / 流水线"]]')).click();
+      await openNav(app.driver, '项目 / 流水线');
       const create = await app.driver.wait(until.elementLocated(byText('button', '创建字幕组')), 10000);
       assert.equal(await create.isEnabled(), false);
       const field = await app.driver.findElement(By.css('input[placeholder="字幕组名，如：Tarnel字幕组"]'));
@@ -145,10 +139,10 @@ describe('frame', () => {
       await waitForScript(app.driver, 'return document.querySelector(".side-team .gselect-value")?.textContent ?? null',
         'Tarnel字幕组');
       for (const label of ['片源 / 光盘', '质检 QC']) {
-        await app.driver.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[normalize-space(.)=${JSON.stringify(label)}]]`)).click();
+        await openNav(app.driver, label);
         await waitForScript(app.driver, `const r = document.querySelector(".ro-bar"); return !!r && r.textContent.includes("${label}")`, true);
       }
-      await app.driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="团队与权限"]]')).click();
+      await openNav(app.driver, '团队与权限');
       await waitForScript(app.driver, highlighted, '项目 / 流水线');
       await logOut(app.driver);
     } finally {
@@ -162,7 +156,7 @@ describe('frame', () => {
     try {
       await signIn(app.driver, 'admin', adminPassword);
       await waitForScript(app.driver, screen, 'main', 20000);
-      await app.driver.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="更新日志"]]')).click();
+      await openNav(app.driver, '更新日志');
       await waitForScript(app.driver, screen, 'crash');
       assert.equal(await app.driver.findElement(By.css('.crash-card h2')).getText(), '页面渲染出错');
       const diagnostic = await app.driver.findElement(By.css('.crash-diagnostic')).getText();

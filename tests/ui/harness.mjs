@@ -63,21 +63,33 @@ export function openView(view, extraArgs = []) {
   return openProgram(binary, ['--view', view, ...extraArgs]);
 }
 
-// Waits until `script` (returning a value) gives `expected`; returns the last value.
-export async function waitForScript(driver, script, expected, timeout = 10000) {
+// Waits until the value `script` returns passes `accept`: a regular expression
+// it must match, or a function of it saying whether it will do. Returns that
+// value; when the time runs out, throws an error worded by `failure` from the
+// last value seen.
+export async function waitForScriptMatch(driver, script, accept, timeout = 10000,
+  failure = (last) => `never matched ${accept}: ${last}`) {
+  const passes = accept instanceof RegExp ? (value) => accept.test(value) : accept;
   let last;
   try {
-    await driver.wait(async () => {
-      last = await driver.executeScript(script);
-      return JSON.stringify(last) === JSON.stringify(expected);
-    }, timeout);
-  } catch (e) {
-    throw new Error(`waited for ${JSON.stringify(expected)}, last saw ${JSON.stringify(last)}`);
+    await driver.wait(async () => passes(last = await driver.executeScript(script)), timeout);
+  } catch {
+    throw new Error(failure(last));
   }
   return last;
 }
 
-const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
+// Waits until `script` (returning a value) gives `expected`; returns the last value.
+export async function waitForScript(driver, script, expected, timeout = 10000) {
+  return waitForScriptMatch(driver, script, (value) => JSON.stringify(value) === JSON.stringify(expected), timeout,
+    (last) => `waited for ${JSON.stringify(expected)}, last saw ${JSON.stringify(last)}`);
+}
+
+// Runs `cmd` with `args`; returns its output, trimmed.
+export const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
+
+// Resolves after `ms` milliseconds.
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The X window of a program opened by openProgram.
 export function windowOf(program) {

@@ -3,15 +3,11 @@
 // downloads. Window states need the window manager of with-services.sh.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { geometry, openView, waitForScript, windowOf } from './harness.mjs';
-
-const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { geometry, openView, sh, sleep, waitForScript, windowOf } from './harness.mjs';
 
 // Downloads go to a private folder named in a private XDG configuration.
 const home = mkdtempSync(path.join(tmpdir(), 'qelvo-kit-'));

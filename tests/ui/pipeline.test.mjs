@@ -2,11 +2,10 @@
 // qelvo-server on loopback, with a real state file on a fresh data folder.
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { By, until } from 'selenium-webdriver';
+import { By } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, choose, logOut, newDataFolder, openNav, openSignedIn, screen, signIn, startServer } from './app.mjs';
 
-const screen = 'return document.querySelector(".app-layout") ? "main" : document.querySelector(".auth-screen") ? "signin" : "other"';
 // What the view shows, as JSON (an object's keys come back from the page in no set order): chooser,
 // tags row, episode rows "code|title|done|bar%", the opened episode's heading.
 const shown = `const v = document.querySelector(".pipeline-view");
@@ -17,13 +16,6 @@ const shown = `const v = document.querySelector(".pipeline-view");
     tags: v.querySelector(".project-tags")?.textContent ?? null, rows,
     opened: v.querySelector(".stage-head")?.textContent ?? null });`;
 
-async function choose(driver, select, label) {
-  await select.findElement(By.css('.gselect-trigger')).click();
-  const option = await driver.wait(until.elementLocated(By.xpath('//div[contains(@class,"gselect-menu")]'
-    + `//button[contains(@class,"gselect-option")][span[1][normalize-space(.)=${JSON.stringify(label)}]]`)), 10000);
-  await option.click();
-}
-
 const projectChooser = (d) => d.findElement(By.css('.pipeline-view .project-select'));
 // A row's first cell: the driver finds a table row itself not interactable.
 const row = (d, code) => d.findElement(By.xpath(`//tr[contains(@class,"episode-row")]/td[1][normalize-space(.)=${JSON.stringify(code)}]`));
@@ -31,15 +23,6 @@ const card = (d, label) => d.findElement(By.xpath(`//div[contains(@class,"stage-
 
 async function waitShown(d, expected) {
   await waitForScript(d, shown, JSON.stringify(expected), 20000);
-}
-
-async function openNav(d, label) {
-  await d.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[@class="nav-label"][normalize-space(.)=${JSON.stringify(label)}]]`)).click();
-}
-
-async function logOut(d) {
-  await d.findElement(byText('button', '退出登录')).click();
-  await waitForScript(d, screen, 'signin', 20000);
 }
 
 const seedRows = ['EP01|第 1 话|1/11|9%', 'EP02|第 2 话|1/11|9%', 'EP03|第 3 话|1/11|9%'];
@@ -51,11 +34,9 @@ describe('pipeline view', () => {
   afterEach(() => server.stop());
 
   test('seed, creating a trimmed project, all stages done, person and note kept, closing on a project change', async () => {
-    const app = await openApp({ server, data: newDataFolder() });
+    const app = await openSignedIn(server, newDataFolder());
     const d = app.driver;
     try {
-      await signIn(d, 'admin', adminPassword);
-      await waitForScript(d, screen, 'main', 20000);
       const seed = { chooser: '示例：深夜动画 S1（1080p BD）', tags: '当前项目1080pBDTV3 话', rows: seedRows, opened: null };
       await waitShown(d, seed);
       assert.equal(await d.findElement(By.css('.page-head h1')).getText(), '项目 / 流水线');
@@ -120,11 +101,9 @@ describe('pipeline view', () => {
       identity: 'member', groupId: 't_qelvo' });
     assert.ok(reg.ok, JSON.stringify(reg));
 
-    const app = await openApp({ server, data: newDataFolder() });
+    const app = await openSignedIn(server, newDataFolder());
     const d = app.driver;
     try {
-      await signIn(d, 'admin', adminPassword);
-      await waitForScript(d, screen, 'main', 20000);
       await waitShown(d, { chooser: '示例：深夜动画 S1（1080p BD）', tags: '当前项目1080pBDTV3 话', rows: seedRows, opened: null });
       // Just after sign-in the frame may show the view anew, emptying its fields.
       await d.sleep(1000);

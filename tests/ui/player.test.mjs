@@ -5,16 +5,14 @@
 // a guest.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { geometry, waitForScript, windowOf } from './harness.mjs';
-import { byText, newDataFolder, openAsGuest, openEditor, openSignedIn, pickInChooser, startServer } from './app.mjs';
-
-const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { geometry, sh, sleep, waitForScript, waitForScriptMatch, windowOf } from './harness.mjs';
+import { byText, importPasted, newDataFolder, openAsGuest, openEditor, openSignedIn, paste, pickInChooser, srt,
+  startServer } from './app.mjs';
 
 const dropText = 'return document.querySelector(".ed-drop-main")?.textContent ?? null';
 const time = 'return document.querySelector(".ed-time")?.textContent ?? null';
@@ -54,7 +52,6 @@ const made = {};
 const clips = Object.fromEntries(Object.keys(recipes).map((k) => [k, () => (made[k] ??= recipes[k]())]));
 const D = 4800;
 
-const srt = (...cues) => cues.map(([a, b, text], i) => `${i + 1}\n${a} --> ${b}\n${text}\n`).join('\n');
 const threeLines = srt(['00:00:00,000', '00:00:00,100', '短行'], ['00:00:01,000', '00:00:02,000', '第二行'],
   ['00:00:03,000', '00:00:04,000', '第三行']);
 
@@ -67,22 +64,6 @@ function code(ms) {
 const grid = (ms) => Math.round(Math.max(0, ms) / 10) * 10;
 
 const line = (text) => `${lines}.find((l) => l[2] === ${JSON.stringify(text)}) ?? null`;
-
-async function waitForMatch(driver, script, pattern, timeout = 20000) {
-  let last;
-  try {
-    await driver.wait(async () => pattern.test(last = await driver.executeScript(script)), timeout);
-  } catch {
-    throw new Error(`never matched ${pattern}: ${last}`);
-  }
-}
-
-async function importPasted(driver, text) {
-  const box = await driver.findElement(By.css('.paste-box'));
-  await driver.executeScript('arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
-    box, text);
-  await driver.findElement(byText('button', '解析导入')).click();
-}
 
 async function choose(driver, file) {
   const button = await driver.wait(until.elementLocated(By.xpath('//button[normalize-space(.)="选择音视频" or normalize-space(.)="更换音视频"]')), 10000);
@@ -122,9 +103,7 @@ async function drag(driver, wave, x, ...moves) {
 }
 
 async function setZoom(driver, zoom) {
-  const slider = await driver.findElement(By.css('.ed-zoom input[type=range]'));
-  await driver.executeScript('arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
-    slider, String(zoom));
+  await paste(driver, await driver.findElement(By.css('.ed-zoom input[type=range]')), String(zoom));
   await waitForScript(driver, 'return document.querySelector(".ed-zoom-value").textContent', `${zoom.toFixed(1)}×`);
 }
 
@@ -210,7 +189,7 @@ describe('video and waveform timing with the edit right', () => {
 
   test('HEVC in Matroska plays and draws its waveform; video without audio plays with no waveform', async () => {
     await choose(d, clips.hevc());
-    await waitForMatch(d, time, /^00:00:00,000 \/ 00:00:0[23],\d{3}$/);
+    await waitForScriptMatch(d, time, /^00:00:00,000 \/ 00:00:0[23],\d{3}$/, 20000);
     await waitForWaveform(d);
     await d.findElement(By.css('.ed-play')).click();
     await d.wait(async () => !(await d.executeScript(time)).startsWith('00:00:00,000'), 10000, 'the play head did not move');
@@ -220,7 +199,7 @@ describe('video and waveform timing with the edit right', () => {
     await choose(d, clips.silent());
     await waitForScript(d, waveHint, '该文件无音轨波形，可仅看视频播放', 20000);
     // The seek bar and the time take the player's length.
-    await waitForMatch(d, time, /^00:00:00,000 \/ 00:00:0[23],\d{3}$/);
+    await waitForScriptMatch(d, time, /^00:00:00,000 \/ 00:00:0[23],\d{3}$/, 20000);
     await d.findElement(By.css('.ed-play')).click();
     await d.wait(async () => !(await d.executeScript(time)).startsWith('00:00:00,000'), 10000, 'the play head did not move');
     await d.findElement(By.css('.ed-play')).click();

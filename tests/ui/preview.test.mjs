@@ -4,9 +4,9 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, until } from 'selenium-webdriver';
+import { sleep, waitForScriptMatch } from './harness.mjs';
 import { byText, newDataFolder, openAsGuest, openEditor, openSignedIn, startServer } from './app.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // What the panel shows: field labels, colours, pressed chips, selects, disabled controls.
 const shown = `const p = document.querySelector(".preview-panel");
   if (!p) return null;
@@ -28,10 +28,7 @@ async function openPreview(driver) {
 async function waitForPanel(driver, pick, expected) {
   let last;
   try {
-    await driver.wait(async () => {
-      last = pick(await driver.executeScript(shown));
-      return JSON.stringify(last) === JSON.stringify(expected);
-    }, 10000);
+    await waitForScriptMatch(driver, shown, (view) => JSON.stringify(last = pick(view)) === JSON.stringify(expected), 10000);
   } catch {
     assert.deepEqual(last, expected);
   }

@@ -2,11 +2,10 @@
 // real qelvo-server on loopback, with a real state file on a fresh data folder.
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { By, until } from 'selenium-webdriver';
+import { By } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
+import { adminPassword, choose, logOut, newDataFolder, openNav, openSignedIn, screen, signIn, startServer } from './app.mjs';
 
-const screen = 'return document.querySelector(".app-layout") ? "main" : document.querySelector(".auth-screen") ? "signin" : "other"';
 // What the view shows, as JSON (an object's keys come back from the page in no set order): the counters, each row "category|label|result|note", and the advice with its kind.
 const shown = `const v = document.querySelector(".qc-view");
   if (!v) return null;
@@ -22,37 +21,19 @@ const labels = [['翻译', '专有名词与术语库一致'], ['翻译', '无漏
 const rowsWith = (results, notes = {}) => labels.map(([c, l], i) => `${c}|${l}|${results[i]}|${notes[i] ?? ''}`);
 const none = '暂无不通过项，可进入封装 / 发布。';
 
-async function choose(driver, select, label) {
-  await select.findElement(By.css('.gselect-trigger')).click();
-  const option = await driver.wait(until.elementLocated(By.xpath('//div[contains(@class,"gselect-menu")]'
-    + `//button[contains(@class,"gselect-option")][span[1][normalize-space(.)=${JSON.stringify(label)}]]`)), 10000);
-  await option.click();
-}
-
 const rowOf = (d, label) => d.findElement(By.xpath(`//table[contains(@class,"qc-table")]//tr[td[2][normalize-space(.)=${JSON.stringify(label)}]]`));
 const setResult = async (d, i, result) => choose(d, await (await rowOf(d, labels[i][1])).findElement(By.css('.gselect')), result);
 
-async function openNav(d, label) {
-  await d.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[@class="nav-label"][normalize-space(.)=${JSON.stringify(label)}]]`)).click();
-}
-
 // The program on a fresh data folder, the administrator signed in, the QC view shown.
 async function openAsAdmin(server) {
-  const app = await openApp({ server, data: newDataFolder() });
+  const app = await openSignedIn(server, newDataFolder());
   try {
-    await signIn(app.driver, 'admin', adminPassword);
-    await waitForScript(app.driver, screen, 'main', 20000);
     await openNav(app.driver, '质检 QC');
     return app;
   } catch (e) {
     await app.close();
     throw e;
   }
-}
-
-async function logOut(d) {
-  await d.findElement(byText('button', '退出登录')).click();
-  await waitForScript(d, screen, 'signin', 20000);
 }
 
 describe('QC view', () => {

@@ -9,11 +9,10 @@ import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openSignedIn, pickInChooser, startServer } from './app.mjs';
+import { sleep, waitForScript } from './harness.mjs';
+import { adminPassword, byText, expectToast, newDataFolder, openNav, openSignedIn, pickInChooser, startServer } from './app.mjs';
 
 const sh = (cmd, args, env = {}) => execFileSync(cmd, args, { encoding: 'utf8', env: { ...process.env, ...env } }).trim();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const cli = (data, ...args) => sh(process.env.QELVO_CLI, args, { XDG_DATA_HOME: data });
 const clipboard = () => sh('xclip', ['-o', '-selection', 'clipboard']);
 
@@ -25,15 +24,6 @@ const button = (d, text) => d.wait(until.elementLocated(byText('button', text)),
 const textOf = (css) => `const e = document.querySelector(${q(css)}); return e ? e.textContent : null`;
 const commandText = textOf('pre.cmd');
 const labels = (css) => `return [...document.querySelectorAll(${q(css)})].map((e) => e.textContent)`;
-// The title and body of the newest toast raised since the shown ones were marked.
-const newToast = 'const t = [...document.querySelectorAll(".toast")].filter((e) => !e.__seen).pop(); '
-  + 'return t ? [t.querySelector(".toast-title").textContent, t.querySelector(".toast-body")?.textContent ?? ""] : null';
-
-async function expectToast(d, act, expected) {
-  await d.executeScript('document.querySelectorAll(".toast").forEach((t) => { t.__seen = true; })');
-  await act();
-  await waitForScript(d, newToast, expected, 20000);
-}
 
 // Replaces the field's text by keys, so that the view hears every change (clearing alone sends none).
 // Returns once the field shows the whole text: typed CJK can still be on its way when sendKeys returns.
@@ -62,10 +52,6 @@ async function optionsOf(d, css) {
   const out = await d.executeScript('return [...document.querySelectorAll(".gselect-menu .gselect-option > span:first-child")].map((e) => e.textContent)');
   await d.findElement(By.css(`${css} .gselect-trigger`)).click();
   return out;
-}
-
-async function openNav(d, label) {
-  await d.findElement(By.xpath(`//button[contains(@class,"nav-item")][.//span[@class="nav-label"][normalize-space(.)=${q(label)}]]`)).click();
 }
 
 const disabled = (d, css) => d.executeScript(`return [...document.querySelectorAll(${q(css)})].map((e) => e.disabled)`);
@@ -136,7 +122,7 @@ describe('tool views', () => {
       assert.equal(await (await input(d, '输出文件（.mkv）')).getAttribute('placeholder'), '如 D:\\out\\EP01.mkv');
 
       // "复制命令" puts exactly the shown command on the clipboard.
-      await expectToast(d, () => button(d, '复制命令').click(), ['命令已复制', '粘贴到终端或 .bat 里就能直接跑']);
+      await expectToast(d, () => button(d, '复制命令').click(), ['命令已复制', '粘贴到终端或 .bat 里就能直接跑'], 20000);
       assert.equal(clipboard(), await d.executeScript(commandText));
 
       // Saving the default working copy in this team, then a new preset saved twice: two presets.
@@ -190,7 +176,7 @@ describe('tool views', () => {
       await expectToast(d, async () => {
         await d.findElement(By.css('.tool-row[data-tool="ffmpeg"] .path-pick')).click();
         await pickInChooser('选择 FFmpeg 可执行文件', ffmpeg);
-      }, ['FFmpeg 已指定', '之后的命令会用这个路径']);
+      }, ['FFmpeg 已指定', '之后的命令会用这个路径'], 20000);
       assert.equal(await (await input(d, 'FFmpeg')).getAttribute('value'), ffmpeg);
       await waitForScript(d, `return document.querySelector("pre.cmd").textContent.startsWith(${q(`"${ffmpeg}" -y -i`)})`, true);
       assert.equal(JSON.parse(cli(data, 'tools', 'list')).ffmpeg.path, ffmpeg);
@@ -295,7 +281,7 @@ describe('tool views', () => {
 
       // "复制" copies the row's command; deleting the chosen row moves the preview to the last one.
       await expectToast(d, async () => (await jobButton('BD Vol.1 提取', '复制')).click(),
-        ['命令已复制', '这条任务的命令行已经在剪贴板里']);
+        ['命令已复制', '这条任务的命令行已经在剪贴板里'], 20000);
       assert.equal(clipboard(), 'makemkvcon mkv disc:0 0 "E:/raw/vol1"');
       await (await jobCell('EP 源 改', 2)).click();
       await (await jobButton('EP 源 改', '×')).click();
@@ -339,7 +325,7 @@ describe('tool views', () => {
         + '--language 0:chi --track-name 0:简体中文 "D:/sub/EP01.ass" --attach-file "C:/fonts/A.ttf" --chapters "E:/work/chapters.xml"');
       assert.deepEqual(await d.executeScript(labels('.track-table td:nth-child(3)')), ['jpn', 'chi · 简体中文', 'chi · 简体中文']);
 
-      await expectToast(d, () => button(d, '复制命令').click(), ['命令已复制', '粘贴到终端或 .bat 里就能直接跑']);
+      await expectToast(d, () => button(d, '复制命令').click(), ['命令已复制', '粘贴到终端或 .bat 里就能直接跑'], 20000);
       assert.equal(clipboard(), await d.executeScript(commandText));
 
       await button(d, '保存作业').click();
@@ -383,7 +369,7 @@ describe('tool views', () => {
       assert.deepEqual(await disabled(d, '.source-list tbody input, .source-list tbody .btn'), [true, true, false, true]);
       await d.findElement(By.css('.source-list tbody td:nth-child(2)')).click();
       await waitForScript(d, textOf('.source-list tr.sel td:nth-child(2)'), 'BD Vol.1 提取');
-      await expectToast(d, () => button(d, '复制').click(), ['命令已复制', '这条任务的命令行已经在剪贴板里']);
+      await expectToast(d, () => button(d, '复制').click(), ['命令已复制', '这条任务的命令行已经在剪贴板里'], 20000);
       assert.equal(clipboard(), 'makemkvcon mkv disc:0 0 "E:/raw/vol1"');
 
       await openNav(d, '封装发布');

@@ -3,12 +3,9 @@
 // qelvo-cli into a fresh data folder.
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
-import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, newDataFolder, openApp, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, dataFolderWith, openNav, openSignedIn, startServer } from './app.mjs';
 
 const team = 't_qelvo';
 const seg = (id, source, status = 'untranslated', target = '', teamId = team, index = 0) =>
@@ -18,14 +15,8 @@ const seedTerms = [
   { id: 'g_b', src: 'お疲れ様', dst: '辛苦了', note: '寒暄', teamId: team },
 ];
 
-// A data folder holding `state` as this device's stored work state.
-function dataWith(state) {
-  const data = newDataFolder();
-  const file = path.join(data, 'state.json');
-  writeFileSync(file, JSON.stringify({ activeView: 'translation', activeTeamId: team, ...state }));
-  execFileSync(process.env.QELVO_CLI, ['state', 'import', file], { env: { ...process.env, XDG_DATA_HOME: data } });
-  return data;
-}
+// A data folder holding `state` as this device's stored work state, on the translation view.
+const dataWith = (state) => dataFolderWith({ activeView: 'translation', activeTeamId: team, ...state });
 
 const counters = 'return [...document.querySelectorAll(".seg-counters .tag")].map((t) => t.textContent.trim())';
 const rowIds = 'return [...document.querySelectorAll(".seg-row")].map((r) => r.dataset.seg)';
@@ -37,12 +28,9 @@ const rowState = (id) => `const r = document.querySelector('.seg-row[data-seg="$
 const row = (d, id) => d.findElement(By.css(`.seg-row[data-seg="${id}"]`));
 const target = async (d, id) => (await row(d, id)).findElement(By.css('textarea[aria-label="译文"]'));
 
-async function openSignedIn(server, data, username, password) {
-  const app = await openApp({ server, data });
-  await signIn(app.driver, username, password);
-  await app.driver.wait(until.elementLocated(By.css('.translation-view')), 30000);
-  return app;
-}
+// Signed in on `data`, the translation view shown.
+const openTranslation = (server, data, username, password) =>
+  openSignedIn(server, data, username, password, { shown: '.translation-view', timeout: 30000 });
 
 async function clearField(element) {
   await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
@@ -72,7 +60,7 @@ describe('translation view', () => {
       // Another team's entry first: it must be neither shown nor used.
       glossary: [{ id: 'g_other', src: '先輩', dst: '学姐', note: '', teamId: 't_other' }, ...seedTerms],
     });
-    const app = await openSignedIn(server, data, 'admin', adminPassword);
+    const app = await openTranslation(server, data, 'admin', adminPassword);
     const d = app.driver;
     try {
       await waitForScript(d, rowIds, ['seg_twice', 'seg_done', 'seg_plain', 'seg_spaces'], 20000);
@@ -131,8 +119,8 @@ describe('translation view', () => {
       await waitForScript(d, counters, ['未译 0', '翻译中 0', '已译 3', '已校 1']);
 
       // The view made afresh shows what the store kept; the other team's line is still hidden.
-      await d.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="更新日志"]]')).click();
-      await d.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="翻译协作"]]')).click();
+      await openNav(d, '更新日志');
+      await openNav(d, '翻译协作');
       await waitForScript(d, rowState('seg_plain'), ['[MT] ただいま\n帰りました', '已校']);
       assert.equal(await (await row(d, 'seg_plain')).findElement(By.css('input[aria-label="负责人"]')).getAttribute('value'),
         '小林');
@@ -148,7 +136,7 @@ describe('translation view', () => {
     assert.ok(reg.ok, JSON.stringify(reg));
     const data = dataWith({ segments: [seg('seg_one', '先輩'), seg('seg_two', 'ただいま', 'reviewed', '我回来了')],
       glossary: seedTerms });
-    const app = await openSignedIn(server, data, 'xiaolin', 'secret-1');
+    const app = await openTranslation(server, data, 'xiaolin', 'secret-1');
     const d = app.driver;
     try {
       await waitForScript(d, rowIds, ['seg_one', 'seg_two'], 20000);
@@ -168,7 +156,7 @@ describe('translation view', () => {
   test('5,000 lines: every keystroke reaches the store', async () => {
     const segments = [];
     for (let i = 0; i < 5000; i++) segments.push(seg(`seg_${i}`, `第 ${i + 1} 句台词`, 'untranslated', '', team, i));
-    const app = await openSignedIn(server, dataWith({ segments, glossary: seedTerms }), 'admin', adminPassword);
+    const app = await openTranslation(server, dataWith({ segments, glossary: seedTerms }), 'admin', adminPassword);
     const d = app.driver;
     try {
       await waitForScript(d, counters, ['未译 5000', '翻译中 0', '已译 0', '已校 0'], 30000);
@@ -180,8 +168,8 @@ describe('translation view', () => {
       await waitForScript(d, rowState(id), [typed, '翻译中'], 20000);
       await waitForScript(d, counters, ['未译 4999', '翻译中 1', '已译 0', '已校 0']);
       // Shown afresh from the store, the line holds every key.
-      await d.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="更新日志"]]')).click();
-      await d.findElement(By.xpath('//button[contains(@class,"nav-item")][.//span[normalize-space(.)="翻译协作"]]')).click();
+      await openNav(d, '更新日志');
+      await openNav(d, '翻译协作');
       await d.wait(until.elementLocated(By.css('.translation-view')), 20000);
       await d.executeScript('document.querySelectorAll(".seg-rows > *")[25].scrollIntoView()');
       await d.wait(until.elementLocated(By.css(`.seg-row[data-seg="${id}"]`)), 20000);
