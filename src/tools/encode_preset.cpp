@@ -76,6 +76,13 @@ std::vector<std::string> presetWarnings(const state::EncodePreset& p) {
     if (p.container == "webm" && p.videoCodec == "libx264") {
         out.push_back("MP4/AVC 不建议封进 webm，建议用 mp4/mkv 容器。");
     }
+    // Audio the container cannot hold: ffmpeg stops before encoding.
+    if (p.container == "mp4" && p.audioCodec == "flac") {
+        out.push_back("MP4 容器放不下 FLAC 音频（ffmpeg 需实验选项），建议改用 aac 或封进 mkv。");
+    }
+    if (p.container == "webm" && (p.audioCodec == "aac" || p.audioCodec == "ac3")) {
+        out.push_back("webm 只能封装 opus 音频，建议改用 opus 或换 mkv 容器。");
+    }
     return out;
 }
 

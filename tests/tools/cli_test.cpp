@@ -100,6 +100,11 @@ TEST_F(ToolsCli, PresetDefaultAndCheck) {
     r = run({"preset", "check", "-"}, file("bad.json", R"({"crf": 16, "audioBitrate": 0})").string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "H.264 / AVC 的 CRF 推荐区间 18-28，当前 16 偏高（文件过大）。\n音频码率需大于 0。\n");
+    r = run({"preset", "check",
+             file("webm.json", R"({"container": "webm", "videoCodec": "libvpx-vp9",
+                                                       "crf": 30, "audioCodec": "ac3"})")
+                 .string()});
+    EXPECT_EQ(r.out, "webm 只能封装 opus 音频，建议改用 opus 或换 mkv 容器。\n");
 }
 
 TEST_F(ToolsCli, FfmpegCommandForEitherTarget) {
@@ -123,7 +128,7 @@ TEST_F(ToolsCli, FfmpegCommandForEitherTarget) {
     EXPECT_EQ(
         r.out,
         "ffmpeg -y -i \"a b.mkv\" -map 0:v:0 -map 0:a:0? -c:v libx264 -crf 23 -preset medium -tune animation "
-        "-pix_fmt yuv420p -vf \"subtitles='/w/it'\\''s.ass'\" -c:a aac -b:a 160k -movflags +faststart "
+        "-pix_fmt yuv420p -vf \"subtitles='/w/it\\'\\''s.ass'\" -c:a aac -b:a 160k -movflags +faststart "
         "\"o.mp4\"\n");
 }
 

@@ -54,6 +54,16 @@ TEST(PresetWarnings, Table) {
     const std::string burn = "烧录硬字幕建议用 8bit 像素格式（yuv420p），10bit 烧录兼容性差。";
     const std::string vp9 = "VP9 不建议封进 MP4，建议用 webm 容器。";
     const std::string avc = "MP4/AVC 不建议封进 webm，建议用 mp4/mkv 容器。";
+    const std::string flacInMp4 = "MP4 容器放不下 FLAC 音频（ffmpeg 需实验选项），建议改用 aac 或封进 mkv。";
+    const std::string webmAudio = "webm 只能封装 opus 音频，建议改用 opus 或换 mkv 容器。";
+    auto webmWith = [](const char* audio) {
+        return [audio](EncodePreset& p) {
+            p.container = "webm";
+            p.videoCodec = "libvpx-vp9";
+            p.crf = 30;
+            p.audioCodec = audio;
+        };
+    };
     struct Case {
         const char* what;
         std::function<void(EncodePreset&)> change;
@@ -108,7 +118,19 @@ TEST(PresetWarnings, Table) {
              p.crf = 30;
          },
          {vp9}},
-        {"avc in webm", [](auto& p) { p.container = "webm"; }, {avc}},
+        {"avc in webm with aac", [](auto& p) { p.container = "webm"; }, {avc, webmAudio}},
+        {"flac in mp4", [](auto& p) { p.audioCodec = "flac"; }, {flacInMp4}},
+        {"flac in mkv",
+         [](auto& p) {
+             p.audioCodec = "flac";
+             p.container = "mkv";
+         },
+         {}},
+        {"ac3 in mp4", [](auto& p) { p.audioCodec = "ac3"; }, {}},
+        {"ac3 in webm", webmWith("ac3"), {webmAudio}},
+        {"aac in webm", webmWith("aac"), {webmAudio}},
+        {"opus in webm", webmWith("opus"), {}},
+        {"copy in webm", webmWith("copy"), {}},
         {"all in order",
          [](auto& p) {
              p.container = "webm";
@@ -118,7 +140,7 @@ TEST(PresetWarnings, Table) {
              p.subtitleMode = "burn";
              p.pixFmt = "yuv444p";
          },
-         {crf264 + "40 偏低（画质损失）。", resolution, audio, burn, avc}},
+         {crf264 + "40 偏低（画质损失）。", resolution, audio, burn, avc, webmAudio}},
     };
     for (const auto& c : cases) {
         EncodePreset p = defaultPreset();

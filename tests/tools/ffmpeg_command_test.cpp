@@ -15,6 +15,7 @@ using state::EncodePreset;
 
 const EncodePaths episode{"D:\\raw\\title00.mkv", "D:\\out\\EP01.mp4", ""};
 const std::string head = "ffmpeg -y -i \"D:\\raw\\title00.mkv\" -map 0:v:0 ";
+const std::string softHead = "ffmpeg -y -i \"D:\\raw\\title00.mkv\" -i \"D:\\work\\EP01.ass\" -map 0:v:0 ";
 const std::string x264 = "-c:v libx264 -crf 23 -preset medium -tune animation -pix_fmt yuv420p";
 const std::string aac = "-c:a aac -b:a 160k";
 const std::string out = "\"D:\\out\\EP01.mp4\"";
@@ -59,14 +60,36 @@ TEST(FfmpegCommand, SingleLine) {
          head + "-map 0:a:0? " + x264 + " -vf \"scale=1280:-2,subtitles='D\\:/work/EP01.ass'\" " + aac +
              " -movflags +faststart " + out},
         {"burn with an apostrophe", [](auto& p) { p.subtitleMode = "burn"; }, withSub("D:\\subs\\it's.ass"),
-         head + "-map 0:a:0? " + x264 + " -vf \"subtitles='D\\:/subs/it'\\''s.ass'\" " + aac +
+         head + "-map 0:a:0? " + x264 + " -vf \"subtitles='D\\:/subs/it\\'\\''s.ass'\" " + aac +
+             " -movflags +faststart " + out},
+        {"burn with an equals sign, an option name otherwise", [](auto& p) { p.subtitleMode = "burn"; },
+         withSub("/srv/subs/ep=01.ass"),
+         head + "-map 0:a:0? " + x264 + " -vf \"subtitles='/srv/subs/ep\\=01.ass'\" " + aac +
              " -movflags +faststart " + out},
         {"burn without subtitle path", [](auto& p) { p.subtitleMode = "burn"; }, episode,
          head + "-map 0:a:0? " + x264 + " " + aac + " -movflags +faststart " + out},
         {"soft with empty subtitle", nullptr, episode,
          head + "-map 0:a:0? " + x264 + " " + aac + " -movflags +faststart " + out},
-        {"soft with subtitle", nullptr, withSub("D:\\work\\EP01.ass"),
-         head + "-map 0:a:0? -map 0:s? -c:s copy " + x264 + " " + aac + " -movflags +faststart " + out},
+        {"soft into mp4: the named file as mov_text, not the source's own", nullptr,
+         withSub("D:\\work\\EP01.ass"),
+         softHead + "-map 0:a:0? -map 1:s -c:s mov_text " + x264 + " " + aac + " -movflags +faststart " +
+             out},
+        {"soft into mkv: the named file first and the default, the source's own after it",
+         [](auto& p) { p.container = "mkv"; }, withSub("D:\\work\\EP01.ass"),
+         softHead +
+             "-map 0:a:0? -map 1:s -map 0:s? -c:s copy -disposition:s -default -disposition:s:0 default " +
+             x264 + " " + aac + " " + out},
+        {"soft into webm: the named file as WebVTT",
+         [](auto& p) {
+             p.container = "webm";
+             p.videoCodec = "libvpx-vp9";
+             p.audioCodec = "opus";
+         },
+         withSub("D:\\work\\EP01.ass"),
+         softHead +
+             "-map 0:a:0? -map 1:s -c:s webvtt -c:v libvpx-vp9 -crf 23 -preset medium -pix_fmt yuv420p "
+             "-c:a libopus -b:a 160k " +
+             out},
         {"none with subtitle", [](auto& p) { p.subtitleMode = "none"; }, withSub("D:\\work\\EP01.ass"),
          head + "-map 0:a:0? " + x264 + " " + aac + " -movflags +faststart " + out},
         {"maxrate without bufsize", [](auto& p) { p.maxrate = 3000; }, episode,
@@ -125,6 +148,10 @@ TEST(FfmpegCommand, SingleLine) {
          head + "-map 0:a? " + x264 + " -c:a copy -movflags +faststart " + out},
         {"flac keeps its bitrate", [](auto& p) { p.audioCodec = "flac"; }, episode,
          head + "-map 0:a:0? " + x264 + " -c:a flac -b:a 160k -movflags +faststart " + out},
+        {"opus through libopus", [](auto& p) { p.audioCodec = "opus"; }, episode,
+         head + "-map 0:a:0? " + x264 + " -c:a libopus -b:a 160k -movflags +faststart " + out},
+        {"ac3 as named", [](auto& p) { p.audioCodec = "ac3"; }, episode,
+         head + "-map 0:a:0? " + x264 + " -c:a ac3 -b:a 160k -movflags +faststart " + out},
         {"fractional crf", [](auto& p) { p.crf = 19.5; }, episode,
          head + "-map 0:a:0? -c:v libx264 -crf 19.5 -preset medium -tune animation -pix_fmt yuv420p " + aac +
              " -movflags +faststart " + out},
@@ -151,12 +178,12 @@ TEST(FfmpegCommand, TwoPass) {
         head + "-map 0:a:0? " + video + " " + aac + " -movflags +faststart -pass 2 -passlogfile ";
     // The default preset in two passes, for an output and its statistics file.
     auto statisticsIn = [&](const std::string& log, const std::string& output) {
-        return head + video + " -pass 1 -passlogfile \"" + log + "\" -an -f matroska NUL\n\n" + second +
-               "\"" + log + "\" \"" + output + "\"";
+        return head + video + " -pass 1 -passlogfile \"" + log + "\" -an -f mp4 NUL\n\n" + second + "\"" +
+               log + "\" \"" + output + "\"";
     };
     const Case windows[] = {
         {"mp4", twoPass, episode,
-         head + video + " -pass 1 -passlogfile \"D:\\out\\EP01.pass\" -an -f matroska NUL\n\n" + second +
+         head + video + " -pass 1 -passlogfile \"D:\\out\\EP01.pass\" -an -f mp4 NUL\n\n" + second +
              "\"D:\\out\\EP01.pass\" " + out},
         {"webm",
          [](auto& p) {
@@ -180,6 +207,15 @@ TEST(FfmpegCommand, TwoPass) {
          head + video + " -pass 1 -passlogfile \"D:\\out\\EP01.pass\" -an -f matroska NUL\n\n" + head +
              "-map 0:a:0? " + video + " " + aac +
              " -pass 2 -passlogfile \"D:\\out\\EP01.pass\" \"D:\\out\\EP01.mkv\""},
+        {"soft subtitles in the second pass only",
+         [](auto& p) {
+             twoPass(p);
+             p.container = "mkv";
+         },
+         {episode.input, "D:\\out\\EP01.mkv", "D:\\work\\EP01.ass"},
+         head + video + " -pass 1 -passlogfile \"D:\\out\\EP01.pass\" -an -f matroska NUL\n\n" + softHead +
+             "-map 0:a:0? -map 1:s -map 0:s? -c:s copy -disposition:s -default -disposition:s:0 default " +
+             video + " " + aac + " -pass 2 -passlogfile \"D:\\out\\EP01.pass\" \"D:\\out\\EP01.mkv\""},
         {"output without extension",
          twoPass,
          {episode.input, "D:\\out\\EP01", ""},
@@ -200,7 +236,7 @@ TEST(FfmpegCommand, TwoPass) {
          twoPass,
          {"D:\\raw  x.mkv", "D:\\out\\EP01.mp4", ""},
          "ffmpeg -y -i \"D:\\raw  x.mkv\" -map 0:v:0 " + video +
-             " -pass 1 -passlogfile \"D:\\out\\EP01.pass\" -an -f matroska NUL\n\n" +
+             " -pass 1 -passlogfile \"D:\\out\\EP01.pass\" -an -f mp4 NUL\n\n" +
              "ffmpeg -y -i \"D:\\raw x.mkv\" -map 0:v:0 -map 0:a:0? " + video + " " + aac +
              " -movflags +faststart -pass 2 -passlogfile \"D:\\out\\EP01.pass\" " + out},
     };
@@ -213,7 +249,7 @@ TEST(FfmpegCommand, TwoPass) {
         twoPass,
         {"/srv/raw/title00.mkv", "/srv/out/EP01.mp4", ""},
         "ffmpeg -y -i \"/srv/raw/title00.mkv\" -map 0:v:0 " + video +
-            " -pass 1 -passlogfile \"/srv/out/EP01.pass\" -an -f matroska /dev/null\n\n"
+            " -pass 1 -passlogfile \"/srv/out/EP01.pass\" -an -f mp4 /dev/null\n\n"
             "ffmpeg -y -i \"/srv/raw/title00.mkv\" -map 0:v:0 -map 0:a:0? " +
             video + " " + aac +
             " -movflags +faststart -pass 2 -passlogfile \"/srv/out/EP01.pass\" \"/srv/out/EP01.mp4\""};

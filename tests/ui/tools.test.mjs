@@ -89,6 +89,16 @@ describe('tool views', () => {
       await waitForScript(d, commandText, 'ffmpeg -y -i "D:\\raw\\title00.mkv" -map 0:v:0 -map 0:a:0? -c:v libx264 -crf 23 '
         + '-preset medium -tune animation -pix_fmt yuv420p -c:a aac -b:a 160k -movflags +faststart "D:\\out\\EP01.mp4"');
 
+      // Soft subtitles: the named file is a second input, carried into mp4 as mov_text.
+      await type(d, '字幕文件（ASS/SRT）', 'D:\\work\\EP01.ass');
+      await waitForScript(d, 'return document.querySelector("pre.cmd").textContent.includes(\'-i "D:\\\\work\\\\EP01.ass" -map 0:v:0 -map 0:a:0? -map 1:s -c:s mov_text \')', true);
+      await type(d, '字幕文件（ASS/SRT）', '');
+      // Audio the container cannot hold is flagged.
+      await choose(d, '音频编码', 'flac');
+      await waitForScript(d, labels('.warn-box li'), ['MP4 容器放不下 FLAC 音频（ffmpeg 需实验选项），建议改用 aac 或封进 mkv。']);
+      await choose(d, '音频编码', 'aac');
+      await waitForScript(d, textOf('.warn-box'), null);
+
       await choose(d, '色调 tune', '无');
       await waitForScript(d, 'return document.querySelector("pre.cmd").textContent.includes("-tune")', false);
 
@@ -108,7 +118,7 @@ describe('tool views', () => {
       const lines = (await d.executeScript(commandText)).split('\n');
       assert.equal(lines.length, 3);
       assert.equal(lines[1], '');
-      assert.ok(lines[0].includes('-b:v 2000k') && lines[0].endsWith('-pass 1 -passlogfile "D:\\out\\EP01.pass" -an -f matroska /dev/null'), lines[0]);
+      assert.ok(lines[0].includes('-b:v 2000k') && lines[0].endsWith('-pass 1 -passlogfile "D:\\out\\EP01.pass" -an -f mp4 /dev/null'), lines[0]);
       assert.ok(lines[2].endsWith('-pass 2 -passlogfile "D:\\out\\EP01.pass" "D:\\out\\EP01.mp4"'), lines[2]);
       await d.findElement(By.xpath('//label[contains(.,"两遍编码（定体积）")]/input')).click();
       await waitForScript(d, 'return document.querySelector(\'input[aria-label="码率上限 kbps（可选）"]\') !== null', true);
