@@ -10,7 +10,8 @@
 
 namespace qelvo::tools {
 
-// The three paths as typed (untrimmed); `subtitle` may be empty.
+// The three paths as typed (untrimmed). `subtitle` may be empty; otherwise
+// it is burned into the picture, or in soft mode muxed in as a second input.
 struct EncodePaths {
     std::string input;
     std::string output;

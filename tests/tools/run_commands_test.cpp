@@ -170,18 +170,15 @@ TEST_P(EncodeRuns, AsBuilt) {
                                   input.string(), "--output", output.string()};
     if (e.named) args.insert(args.end(), {"--subtitle", subtitle.string()});
 
-    std::string command = cli([&] {
+    auto forTarget = [&](const char* target) {
         auto a = args;
-        a.insert(a.end(), {"--target", "linux"});
-        return a;
-    }());
-    // The Windows command differs only in its null output, so running this
-    // one proves both.
-    std::string windows = cli([&] {
-        auto a = args;
-        a.insert(a.end(), {"--target", "windows"});
-        return a;
-    }());
+        a.insert(a.end(), {"--target", target});
+        return cli(a);
+    };
+    std::string command = forTarget("linux");
+    // The Windows command is the same text but for the null output of the
+    // first pass.
+    std::string windows = forTarget("windows");
     std::string expectedWindows = command;
     if (auto at = expectedWindows.find(" /dev/null\n"); at != std::string::npos)
         expectedWindows.replace(at, 10, " NUL");
