@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { sh, sleep, waitForScript, waitForScriptMatch } from './harness.mjs';
-import { adminPassword, byText, expectToast, importPasted, newDataFolder, openApp, openAsGuest, openEditor, openSignedIn, paste,
+import { adminPassword, byText, expectToast, importPasted, logOut, newDataFolder, openApp, openAsGuest, openEditor, openSignedIn, paste,
   pickInChooser, screen, signIn, srt, startServer } from './app.mjs';
 
 // Downloads go to a private folder named in a private XDG configuration.
@@ -398,6 +398,8 @@ describe('a subtitle file given on the command line', () => {
           await waitForScript(d, title, '字幕编辑 · ASS');
           await waitForScript(d, 'return document.querySelector(".line-row textarea")?.value ?? null', '命令行打开的字幕', 20000);
         }
+        // The next case starts signed out: the session outlives the window.
+        await logOut(d);
       } catch (e) {
         e.message = `${c.name}: ${e.message}`;
         throw e;
