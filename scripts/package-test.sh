@@ -14,14 +14,19 @@ fail() {
 # apt waits for another installation on this machine instead of failing.
 apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=900 "$@"; }
 
+# The check purges what it installs: an installation already here (a real
+# server's data) is never touched.
+if dpkg-query -W -f='${Status}\n' qelvo qelvo-server 2>/dev/null | grep -qv not-installed; then
+  fail "qelvo or qelvo-server is installed on this machine; the check installs and purges both, so purge them first"
+fi
+
 work=$(mktemp -d)
 server_pid=
+installed=
 cleanup() {
   [ -n "$server_pid" ] && as_root kill "$server_pid" 2>/dev/null || true
   # Nothing of the check stays on the machine, whatever failed.
-  if dpkg-query -W -f='${Status}\n' qelvo qelvo-server 2>/dev/null | grep -qv not-installed; then
-    apt_get purge qelvo qelvo-server >/dev/null || true
-  fi
+  [ -n "$installed" ] && as_root dpkg --purge qelvo qelvo-server >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,14 +34,15 @@ trap cleanup EXIT
 started=$(date +%s)
 scripts/package.sh | tee "$work/built"
 built=$(date +%s)
-qelvo_deb=$(grep '/qelvo_' "$work/built")
-server_deb=$(grep '/qelvo-server_' "$work/built")
+qelvo_deb=$(grep '^build/packages/qelvo_' "$work/built")
+server_deb=$(grep '^build/packages/qelvo-server_' "$work/built")
 
 # Errors and warnings fail; the warnings we accept are overridden, each with
 # its reason, in debian/*.lintian-overrides.
 lintian --fail-on error,warning --display-level '>=warning' "$qelvo_deb" "$server_deb" ||
   fail "lintian found errors or unexplained warnings"
 
+installed=yes
 version=$(sed -n 's/^project(qelvo VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 apt_get install "./$qelvo_deb" "./$server_deb" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "apt could not install the packages"; }
@@ -105,7 +111,9 @@ done
 for file in /var/lib/qelvo-server/server.db /etc/qelvo-server/qelvo-server.env "$password_file"; do
   as_root test -e "$file" || fail "$file is gone after remove"
 done
-apt_get purge qelvo qelvo-server >/dev/null
+# qelvo has no settings, so apt removed it whole; the server's remain for purge.
+[ "$(dpkg-query -W -f='${Status}' qelvo 2>/dev/null)" != "deinstall ok config-files" ] || fail "qelvo left files for purge"
+apt_get purge qelvo-server >/dev/null
 for file in /var/lib/qelvo-server /etc/qelvo-server /etc/systemd/system/multi-user.target.wants/qelvo-server.service; do
   [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file stays after purge"
 done
