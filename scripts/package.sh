@@ -37,6 +37,11 @@ qelvo ($version) unstable; urgency=medium
 CHANGELOG
 
 rm -f build/package/*.deb build/package/*.buildinfo build/package/*.changes
+# debhelper gives the build a HOME of its own; ccache keeps the user's cache.
+if command -v ccache >/dev/null; then
+  CCACHE_DIR=${CCACHE_DIR:-$(ccache --get-config cache_dir)}
+  export CCACHE_DIR
+fi
 (cd "$stage" && DEB_BUILD_OPTIONS="noautodbgsym parallel=$(nproc)" dpkg-buildpackage -b -nc --no-sign)
 
 mkdir -p build/packages
