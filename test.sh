@@ -13,6 +13,9 @@ cmake --build build/test
 
 scripts/with-services.sh ctest --test-dir build/test --output-on-failure -j2 --timeout 600
 
+# The Debian packages: built in a tree of their own, checked, installed, removed and purged.
+scripts/package-test.sh
+
 if [ "${FUZZ:-0}" = 1 ]; then
   fuzz/run.sh 60
 fi

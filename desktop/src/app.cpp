@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace qelvo::desktop {
 
@@ -34,7 +35,8 @@ constexpr int failureStatus = 101;
 void printHelp() {
     std::printf(
         "%s %s — %s\n\n"
-        "Usage: qelvo [OPTION]\n\n"
+        "Usage: qelvo [OPTION]... [FILE]\n\n"
+        "  FILE                   a subtitle file (.srt, .ass, .ssa) to open in the editor once signed in\n"
         "  --help                 show this help and exit\n"
         "  --version              show the version and exit\n"
         "  --server URL           the collaboration server (also QELVO_SERVER_URL); without it a\n"
@@ -43,6 +45,18 @@ void printHelp() {
         "  --report-first-paint   print \"first-paint <CLOCK_MONOTONIC ns>\" once the page is on screen\n"
         "\nQELVO_HOME_URL sets the product's home page (default %s).\n",
         identity::productName, identity::version, identity::description, shell::defaultHomePageUrl);
+}
+
+// The first argument that is neither an option nor the value of --server.
+std::string subtitleFileArgument(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--server") {
+            ++i;
+            continue;
+        }
+        if (!args[i].empty() && args[i].front() != '-') return args[i];
+    }
+    return {};
 }
 
 long long monotonicNs() {
@@ -139,6 +153,8 @@ int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
     // session again, not the server.
     ServerStart serverStart(args);
     HostOptions options = takeHostOptions(args);
+    // Opened by the first frame only: a restart must not import it again.
+    std::string openFile = subtitleFileArgument(args);
     Host host(options, context);
     std::string serverProblem;
     auth::ServerChoice server;
@@ -177,6 +193,7 @@ int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
                     return lines;
                 },
             .homeUrl = shell::homePageUrl(),
+            .openFile = std::exchange(openFile, std::string()),
         };
         frame = std::make_unique<shell::Frame>(
             ui::ViewContext{work->store, work->auth, host.services(), toasts, ui, redraw}, titleBar,

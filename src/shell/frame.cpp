@@ -8,6 +8,7 @@
 #include "shell/sidebar.h"
 #include "state/store.h"
 #include "ui/kit/toasts.h"
+#include "views/editor/editor_document.h"
 
 #include <cstdio>
 
@@ -75,6 +76,28 @@ void Frame::applyRules() {
         cx_.invalidate();
     }
     if (!cx_.auth.loading()) applyActiveTeamRule(cx_.auth.session(), cx_.store);
+    openPendingFile();
+}
+
+void Frame::navigate(const std::string& view) {
+    cx_.store.set([view](const state::AppState&) {
+        state::StatePatch patch;
+        patch.activeView = view;
+        return patch;
+    });
+}
+
+void Frame::openPendingFile() {
+    // Before the stored state is loaded the import would be replaced by it.
+    if (hooks_.openFile.empty() || !cx_.store.ready() || cx_.auth.loading() || !cx_.auth.current()) return;
+    std::string path = std::exchange(hooks_.openFile, std::string());
+    navigate("subtitle");
+    if (!cx_.auth.can("subtitle")) {
+        cx_.toasts.showToast("无法打开字幕文件", ui::kit::ToastKind::Err,
+                             "你暂无「" + std::string(auth::moduleLabel("subtitle")) + "」的编辑权限");
+        return;
+    }
+    views::editor::EditorDocument(cx_).importFile(path);
 }
 
 ui::NodePtr Frame::render() {
@@ -166,14 +189,7 @@ ui::NodePtr Frame::renderMain() {
         .collapsed = collapsed_,
         .homeUrl = hooks_.homeUrl,
         .chooseTeam = [this](const std::string& id) { cx_.store.setActiveTeam(id); },
-        .navigate =
-            [this](const std::string& view) {
-                cx_.store.set([view](const state::AppState&) {
-                    state::StatePatch patch;
-                    patch.activeView = view;
-                    return patch;
-                });
-            },
+        .navigate = [this](const std::string& view) { navigate(view); },
         .toggleCollapsed = [this] { collapsed_ = !collapsed_; },
         .logout = [this] { cx_.auth.logout(); },
     };

@@ -29,6 +29,10 @@ struct FrameHooks {
     // storage problem).
     std::function<std::vector<std::string>()> notices;
     std::string homeUrl;
+    // A subtitle file given on the command line: once the main layout shows
+    // with the work state loaded, the frame shows the editor and imports the
+    // file there as the editor's file chooser would.
+    std::string openFile;
 };
 
 // The boot screen shown before the frame exists (the program still starting
@@ -60,6 +64,8 @@ private:
     ui::NodePtr renderCrash();
     void crash(std::exception_ptr error);
     void applyRules();
+    void navigate(const std::string& view);
+    void openPendingFile();
     void submitNewTeam();
 
     ui::ViewContext cx_;

@@ -2,7 +2,8 @@
 // against a real qelvo-server on loopback, with a real data folder: import
 // (paste, sample, the system file chooser), the line table's fields and
 // rules, ASS styles, export into the download folder, the clipboard, read-only
-// guests, and a long document's typing surviving a restart.
+// guests, a long document's typing surviving a restart, and a file given on
+// the command line.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -11,8 +12,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { sh, sleep, waitForScript, waitForScriptMatch } from './harness.mjs';
-import { byText, expectToast, importPasted, newDataFolder, openApp, openAsGuest, openEditor, openSignedIn, paste, pickInChooser,
-  screen, srt, startServer } from './app.mjs';
+import { adminPassword, byText, expectToast, importPasted, logOut, newDataFolder, openApp, openAsGuest, openEditor, openSignedIn, paste,
+  pickInChooser, screen, signIn, srt, startServer } from './app.mjs';
 
 // Downloads go to a private folder named in a private XDG configuration.
 const home = mkdtempSync(path.join(tmpdir(), 'qelvo-editor-'));
@@ -362,6 +363,49 @@ describe('a long document', () => {
       await waitForScript(app.driver, lastText, `第5000句 我们明天一起去看海吧\n${original}${typed}`, 20000);
     } finally {
       await app.close();
+    }
+  });
+});
+
+describe('a subtitle file given on the command line', () => {
+  let server;
+  before(async () => { server = await startServer(); });
+  after(() => server.stop());
+
+  test('opens in the editor once signed in; an unreadable file and a guest get a toast', async () => {
+    const file = path.join(home, 'episode 01.ass');
+    writeFileSync(file, ass([['Default', '&H00FFFFFF', 0, 2]], [['Default', '命令行打开的字幕'], ['Default', 'second']]));
+    const cases = [
+      { name: 'readable file, administrator', arg: file, enter: (d) => signIn(d, 'admin', adminPassword) },
+      { name: 'missing file', arg: path.join(home, 'missing.srt'), enter: (d) => signIn(d, 'admin', adminPassword),
+        toast: ['读取失败', 'missing.srt 无法读取'] },
+      { name: 'guest', arg: file, enter: (d) => d.wait(until.elementLocated(byText('button', '游客只读体验（无需账号）')), 20000).click(),
+        toast: ['无法打开字幕文件', '你暂无「字幕编辑」的编辑权限'] },
+    ];
+    for (const c of cases) {
+      const app = await openApp({ server, data: newDataFolder(), args: [c.arg] });
+      const d = app.driver;
+      try {
+        await d.wait(until.elementLocated(By.css('input[placeholder="用户名"]')), 20000);
+        if (c.toast) await expectToast(d, () => c.enter(d), c.toast, 20000);
+        else await c.enter(d);
+        // The editor is shown in every case; only the readable file replaces the sample.
+        await d.wait(until.elementLocated(By.css('.editor-view')), 20000);
+        if (c.toast) {
+          await waitForScript(d, count, '4 条');
+        } else {
+          await waitForScript(d, count, '2 条', 20000);
+          await waitForScript(d, title, '字幕编辑 · ASS');
+          await waitForScript(d, 'return document.querySelector(".line-row textarea")?.value ?? null', '命令行打开的字幕', 20000);
+        }
+        // The next case starts signed out: the session outlives the window.
+        await logOut(d);
+      } catch (e) {
+        e.message = `${c.name}: ${e.message}`;
+        throw e;
+      } finally {
+        await app.close();
+      }
     }
   });
 });
