@@ -47,6 +47,7 @@ void put(Writer& w, const Episode& e);
 void put(Writer& w, const Project& p);
 void put(Writer& w, const SubtitleEvent& e);
 void put(Writer& w, const SubStyle& s);
+void put(Writer& w, const SubSection& s);
 void put(Writer& w, const PreviewStyle& s);
 void put(Writer& w, const SubtitleDoc& d);
 void put(Writer& w, const Segment& s);
@@ -155,7 +156,13 @@ void put(Writer& w, const SubtitleEvent& e) {
         .field("end", e.end)
         .field("text", e.text)
         .field("style", e.style)
-        .field("layer", e.layer);
+        .field("layer", e.layer)
+        .field("actor", e.actor)
+        .field("marginL", e.marginL)
+        .field("marginR", e.marginR)
+        .field("marginV", e.marginV)
+        .field("effect", e.effect)
+        .field("comment", e.comment);
 }
 
 void put(Writer& w, const SubStyle& s) {
@@ -166,8 +173,11 @@ void put(Writer& w, const SubStyle& s) {
         .field("primaryColour", s.primaryColour)
         .field("bold", s.bold)
         .field("italic", s.italic)
-        .field("alignment", s.alignment);
+        .field("alignment", s.alignment)
+        .field("columns", s.columns);
 }
+
+void put(Writer& w, const SubSection& s) { Object(w).field("name", s.name).field("text", s.text); }
 
 void put(Writer& w, const PreviewStyle& s) {
     Object(w)
@@ -191,7 +201,8 @@ void put(Writer& w, const SubtitleDoc& d) {
         .field("events", d.events)
         .field("styles", d.styles)
         .field("teamId", d.teamId)
-        .field("previewStyle", d.previewStyle);
+        .field("previewStyle", d.previewStyle)
+        .field("sections", d.sections);
 }
 
 void put(Writer& w, const Segment& s) {

@@ -22,8 +22,10 @@ void Store::importSubtitleText(std::string_view text, std::string name) {
         if (doc.format == "srt") doc.teamId = stamp;
         std::vector<Segment> segments;
         segments.reserve(doc.events.size());
-        for (std::size_t i = 0; i < doc.events.size(); ++i) {
-            segments.push_back({newId("seg"), static_cast<int>(i), doc.events[i].text, "", "untranslated",
+        // Comment lines are notes, not dialogue: they get no segment.
+        for (const auto& e : doc.events) {
+            if (e.comment.value_or(false)) continue;
+            segments.push_back({newId("seg"), static_cast<int>(segments.size()), e.text, "", "untranslated",
                                 std::nullopt, stamp});
         }
         StatePatch p;

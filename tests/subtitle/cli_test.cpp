@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -81,6 +82,26 @@ TEST_F(Cli, ConvertShiftScale) {
         << shifted.out;
     auto scaled = run("scale 2 --anchor 1000 " + fixture("two.srt"));
     EXPECT_EQ(scaled.out.substr(0, 32), "1\n00:00:01,000 --> 00:00:02,000\n");
+}
+
+TEST_F(Cli, TypesetScriptStaysWhole) {
+    std::ifstream in(fixture("typeset.ass"), std::ios::binary);
+    std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto same = run("convert --to ass " + fixture("typeset.ass"));
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, original);
+    // A shift moves the times and nothing else, comment lines included.
+    std::string want = original;
+    for (auto [from, to] : {std::pair{"00:00:06.50", "00:00:07.50"},
+                            {"00:00:05.00", "00:00:06.00"},
+                            {"00:00:04.00", "00:00:05.00"},
+                            {"00:00:03.45", "00:00:04.45"},
+                            {"00:00:02.00", "00:00:03.00"},
+                            {"00:00:01.20", "00:00:02.20"},
+                            {"00:00:00.00,00:00:00.00", "00:00:01.00,00:00:01.00"}})
+        want.replace(want.find(from), std::string_view(from).size(), to);
+    auto shifted = run("shift 1000 " + fixture("typeset.ass"));
+    EXPECT_EQ(shifted.out, want);
 }
 
 TEST_F(Cli, ExitStatuses) {
