@@ -15,9 +15,12 @@ void Store::setSubtitle(SubtitleDoc doc) {
 }
 
 void Store::importSubtitleText(std::string_view text, std::string name) {
-    set([text = std::string(text), name = std::move(name)](const AppState& s) {
+    importSubtitle(subtitle::readSubtitleText(text, name));
+}
+
+void Store::importSubtitle(SubtitleDoc read) {
+    set([doc = std::move(read)](const AppState& s) mutable {
         std::string stamp = teamStamp(s.activeTeamId);
-        SubtitleDoc doc = subtitle::readSubtitleText(text, name);
         // Only an SRT document carries the team it was imported for.
         if (doc.format == "srt") doc.teamId = stamp;
         std::vector<Segment> segments;
