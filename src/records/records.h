@@ -48,6 +48,16 @@ struct Project {
     std::string teamId;
 };
 
+// Columns of an ASS line beyond those modelled, each absent when the line
+// held the writer's own value ("" or "0").
+struct LineColumns {
+    std::optional<std::string> actor;  // the "Name" column
+    std::optional<std::string> marginL;
+    std::optional<std::string> marginR;
+    std::optional<std::string> marginV;
+    std::optional<std::string> effect;
+};
+
 struct SubtitleEvent {
     std::string id;
     double start = 0;  // ms; may hold a fraction after a waveform drag
@@ -55,13 +65,10 @@ struct SubtitleEvent {
     std::string text;  // line breaks are single line feeds
     std::optional<std::string> style;
     std::optional<int> layer;
-    // Columns of an ASS line the editor does not show, kept to be written
-    // back; each is absent when the line held the writer's own value ("" or "0").
-    std::optional<std::string> actor{};  // the "Name" column
-    std::optional<std::string> marginL{};
-    std::optional<std::string> marginR{};
-    std::optional<std::string> marginV{};
-    std::optional<std::string> effect{};
+    // The columns of an ASS line the editor does not show, kept to be written
+    // back; null when the line held only the writer's own values. Shared and
+    // apart from the record: few lines have any, and a file's records stay small.
+    Shared<LineColumns> columns{};
     // A "Comment:" line: kept in its place and moved by the timing tools, never dialogue.
     std::optional<bool> comment{};
 };

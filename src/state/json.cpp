@@ -131,11 +131,10 @@ std::optional<std::vector<std::string>> optTexts(const Json& j, const char* key)
 SubtitleEvent subtitleEventFromJson(const Json& j) {
     SubtitleEvent e{text(j, "id"),   numberOr(j, "start", 0), numberOr(j, "end", 0),
                     text(j, "text"), optText(j, "style"),     optInteger(j, "layer")};
-    e.actor = optText(j, "actor");
-    e.marginL = optText(j, "marginL");
-    e.marginR = optText(j, "marginR");
-    e.marginV = optText(j, "marginV");
-    e.effect = optText(j, "effect");
+    LineColumns kept{optText(j, "actor"), optText(j, "marginL"), optText(j, "marginR"), optText(j, "marginV"),
+                     optText(j, "effect")};
+    if (kept.actor || kept.marginL || kept.marginR || kept.marginV || kept.effect)
+        e.columns = share(std::move(kept));
     e.comment = optFlag(j, "comment");
     return e;
 }

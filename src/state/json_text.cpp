@@ -150,19 +150,21 @@ void put(Writer& w, const Project& p) {
 }
 
 void put(Writer& w, const SubtitleEvent& e) {
-    Object(w)
-        .field("id", e.id)
+    Object o(w);
+    o.field("id", e.id)
         .field("start", e.start)
         .field("end", e.end)
         .field("text", e.text)
         .field("style", e.style)
-        .field("layer", e.layer)
-        .field("actor", e.actor)
-        .field("marginL", e.marginL)
-        .field("marginR", e.marginR)
-        .field("marginV", e.marginV)
-        .field("effect", e.effect)
-        .field("comment", e.comment);
+        .field("layer", e.layer);
+    // The kept columns stand beside the others in the stored form.
+    if (e.columns)
+        o.field("actor", e.columns->actor)
+            .field("marginL", e.columns->marginL)
+            .field("marginR", e.columns->marginR)
+            .field("marginV", e.columns->marginV)
+            .field("effect", e.columns->effect);
+    o.field("comment", e.comment);
 }
 
 void put(Writer& w, const SubStyle& s) {

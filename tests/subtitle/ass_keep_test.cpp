@@ -155,11 +155,12 @@ TEST(AssKeep, ModelledValuesReadFromTheKeptColumns) {
     EXPECT_EQ(doc.styles[1].fontsize, 60);
     ASSERT_EQ(doc.events.size(), 4u);
     EXPECT_EQ(doc.events[0].comment, true);
-    EXPECT_EQ(doc.events[1].actor, "Kaori");
-    EXPECT_FALSE(doc.events[1].marginL);  // the writer's own "0" is not stored
+    ASSERT_TRUE(doc.events[1].columns && doc.events[2].columns);
+    EXPECT_EQ(doc.events[1].columns->actor, "Kaori");
+    EXPECT_FALSE(doc.events[1].columns->marginL);  // the writer's own "0" is not stored
     EXPECT_EQ(doc.events[2].layer, 5);
-    EXPECT_EQ(doc.events[2].marginV, "0045");
-    EXPECT_EQ(doc.events[2].effect, "Banner;12;0");
+    EXPECT_EQ(doc.events[2].columns->marginV, "0045");
+    EXPECT_EQ(doc.events[2].columns->effect, "Banner;12;0");
     EXPECT_FALSE(doc.events[3].comment);
     EXPECT_EQ(doc.events[3].text, "{\\fad(200,0)}早于上一行, 仍在原位");
 }

@@ -25,14 +25,15 @@ TEST(Vtt, CuesAsStreamingSourcesWriteThem) {
     EXPECT_EQ(doc.events[0].start, 1000);
     EXPECT_EQ(doc.events[0].end, 2500);
     EXPECT_EQ(doc.events[0].text, "お疲れ様です");
-    EXPECT_EQ(doc.events[0].actor, "Kaori");
+    ASSERT_TRUE(doc.events[0].columns && doc.events[1].columns);
+    EXPECT_EQ(doc.events[0].columns->actor, "Kaori");
     EXPECT_EQ(doc.events[1].start, 3723004);
     EXPECT_EQ(doc.events[1].end, 3725000);
     EXPECT_EQ(doc.events[1].text, "明日も <i>よろしく</i>\nお願い&します");
-    EXPECT_EQ(doc.events[1].actor, "Ryo");
+    EXPECT_EQ(doc.events[1].columns->actor, "Ryo");
     EXPECT_EQ(doc.events[2].start, 360000000);
     EXPECT_EQ(doc.events[2].text, "long hours <3>");
-    EXPECT_FALSE(doc.events[2].actor);
+    EXPECT_FALSE(doc.events[2].columns);
     EXPECT_FALSE(doc.events[2].style);
 }
 

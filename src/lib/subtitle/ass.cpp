@@ -108,15 +108,15 @@ void readEvent(std::string_view fields, const Columns& cols, bool comment,
         } else if (i == cols.layer) {
             layer = text::trim(f);
         } else if (i == cols.name) {
-            name = text::trim(f);
+            name = f;
         } else if (i == cols.marginL) {
-            marginL = text::trim(f);
+            marginL = f;
         } else if (i == cols.marginR) {
-            marginR = text::trim(f);
+            marginR = f;
         } else if (i == cols.marginV) {
-            marginV = text::trim(f);
+            marginV = f;
         } else if (i == cols.effect) {
-            effect = text::trim(f);
+            effect = f;
         }
         if (cols.text == Columns::none) {
             text = f;  // the last field, once all are seen
@@ -132,25 +132,36 @@ void readEvent(std::string_view fields, const Columns& cols, bool comment,
                            std::move(converted),
                            style.empty() ? std::string("Default") : std::string(style),
                            leadingInt(layer).value_or(0)};
-    keep(e.actor, name, "");
-    keep(e.marginL, marginL, "0");
-    keep(e.marginR, marginR, "0");
-    keep(e.marginV, marginV, "0");
-    keep(e.effect, effect, "");
+    // Nearly every line holds the writer's own values: they are trimmed only when they are not plainly those.
+    if (!name.empty() || marginL != "0" || marginR != "0" || marginV != "0" || !effect.empty()) {
+        for (std::string_view* column : {&name, &marginL, &marginR, &marginV, &effect})
+            *column = text::trim(*column);
+        state::LineColumns kept;
+        keep(kept.actor, name, "");
+        keep(kept.marginL, marginL, "0");
+        keep(kept.marginR, marginR, "0");
+        keep(kept.marginV, marginV, "0");
+        keep(kept.effect, effect, "");
+        if (kept.actor || kept.marginL || kept.marginR || kept.marginV || kept.effect)
+            e.columns = state::share(std::move(kept));
+    }
     if (comment) e.comment = true;
     events.push_back(std::move(e));
 }
 
-// The lines of a section kept as read: blank lines inside stay, those at its end go.
+// The lines of a section kept as read: a stretch of the source from its first
+// line to its last that is not blank (blank lines inside stay), taken in one
+// piece when the section ends, so an embedded font of megabytes is copied once.
 struct VerbatimText {
-    std::size_t blanks = 0;
-    void add(std::string& text, std::string_view line) {
-        if (text::isBlank(line)) {
-            ++blanks;
-            return;
-        }
-        text.append(blanks, '\n').append(line).push_back('\n');
-        blanks = 0;
+    std::size_t begin = std::string_view::npos, end = 0;
+    void add(std::string_view line, std::size_t offset) {
+        if (begin == std::string_view::npos) begin = offset;
+        if (!text::isBlank(line)) end = offset + line.size();
+    }
+    void finish(std::string_view source, std::vector<state::SubSection>& sections) {
+        if (begin != std::string_view::npos && end > begin)
+            sections.back().text.assign(source.substr(begin, end - begin)).push_back('\n');
+        *this = {};
     }
 };
 
@@ -177,17 +188,17 @@ state::SubtitleDoc parseAss(std::string_view text) {
     VerbatimText verbatim;
     bool haveColumns = false;
     Columns columns;
-    detail::forEachLine(text, [&](std::string_view raw, std::size_t) {
+    detail::forEachLine(text, [&](std::string_view raw, std::size_t offset) {
         std::string_view line = text::trim(raw);
         if (isHeader(line, !sections.empty() && embedsFiles(sections.back().name))) {
+            if (!sections.empty()) verbatim.finish(text, sections);
             section = sectionOf(line);
             keepSections |= section == Section::None;
             sections.push_back({std::string(line), {}});
-            verbatim = {};
         } else if (sections.empty()) {
             // Lines before the first header belong to no section.
         } else if (section == Section::None) {
-            verbatim.add(sections.back().text, raw);
+            verbatim.add(raw, offset);
         } else if (line.empty()) {
         } else if (section == Section::Styles) {
             if (line.starts_with("Style:")) {
@@ -207,6 +218,7 @@ state::SubtitleDoc parseAss(std::string_view text) {
             }
         }
     });
+    if (!sections.empty()) verbatim.finish(text, sections);
     if (doc.styles.empty()) doc.styles.push_back(defaultStyle());
     doc.events = state::SharedList(std::move(events));
     if (keepSections) doc.sections = std::move(sections);

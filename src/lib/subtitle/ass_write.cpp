@@ -2,6 +2,7 @@
 // sections, in their order, with its styles and events in place of the rows
 // read; what a document does not have (any part, for one made from SRT or
 // pasted dialogue) gets the fixed form.
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -29,8 +30,11 @@ std::string_view styleOf(const state::SubtitleEvent& e) {
     return e.style && !e.style->empty() ? std::string_view(*e.style) : std::string_view("Default");
 }
 
-std::string_view keptOr(const std::optional<std::string>& kept, std::string_view writersOwn) {
-    return kept ? std::string_view(*kept) : writersOwn;
+// The kept column `field` of a line, or the writer's own value.
+std::string_view keptOr(const state::SubtitleEvent& e, std::optional<std::string> state::LineColumns::*field,
+                        std::string_view writersOwn) {
+    if (!e.columns || !(e.columns.get()->*field)) return writersOwn;
+    return *(e.columns.get()->*field);
 }
 
 char* put(char* p, std::string_view s) {
@@ -41,11 +45,18 @@ char* put(char* p, std::string_view s) {
 // One event's row, measured first and then written into place.
 struct EventRow {
     const state::SubtitleEvent& e;
+    std::array<std::string_view, 5> columns() const {
+        using C = state::LineColumns;
+        return {keptOr(e, &C::actor, ""), keptOr(e, &C::marginL, "0"), keptOr(e, &C::marginR, "0"),
+                keptOr(e, &C::marginV, "0"), keptOr(e, &C::effect, "")};
+    }
     std::string_view kind() const { return e.comment.value_or(false) ? "Comment: " : "Dialogue: "; }
     // The columns between Style and Text, each with its comma.
     std::size_t middleSize() const {
-        return 5 + keptOr(e.actor, "").size() + keptOr(e.marginL, "0").size() +
-               keptOr(e.marginR, "0").size() + keptOr(e.marginV, "0").size() + keptOr(e.effect, "").size();
+        if (!e.columns) return 5 + 3;  // ",,0,0,0,"
+        std::size_t size = 5;
+        for (std::string_view column : columns()) size += column.size();
+        return size;
     }
     std::size_t size() const {
         char layer[16];
@@ -67,8 +78,7 @@ struct EventRow {
         p = detail::AssTime(e.end).write(p);
         *p++ = ',';
         p = put(p, styleOf(e));
-        for (std::string_view column : {keptOr(e.actor, ""), keptOr(e.marginL, "0"), keptOr(e.marginR, "0"),
-                                        keptOr(e.marginV, "0"), keptOr(e.effect, "")}) {
+        for (std::string_view column : columns()) {
             *p++ = ',';
             p = put(p, column);
         }

@@ -130,7 +130,9 @@ state::SharedList<state::SubtitleEvent> parseVtt(std::string_view text) {
                     raw.append(block[i]);
                 }
                 state::SubtitleEvent e{state::newId("s"), *start, *end, {}, std::nullopt, std::nullopt};
-                e.text = cueText(raw, e.actor);
+                std::optional<std::string> actor;
+                e.text = cueText(raw, actor);
+                if (actor) e.columns = state::share(state::LineColumns{std::move(actor), {}, {}, {}, {}});
                 events.push_back(std::move(e));
             }
         }
