@@ -91,6 +91,7 @@ int checkCommand(const Args& args) {
     doc.events.sortBy([](const state::SubtitleEvent& e) { return e.start; });
     Json out = Json::array();
     for (const auto& e : doc.events) {
+        if (e.comment.value_or(false)) continue;  // a note, not dialogue
         double cps = subtitle::charsPerSecond(e.text, e.end - e.start);
         bool longLine = subtitle::hasLongLine(e.text);
         out.push_back({{"start", millis(e.start)},
