@@ -88,6 +88,17 @@ TEST(EditorView, FilesDroppedOnTheImportPanel) {
     // A drop without files does nothing.
     e.h.fire(e.h.one(byClass("import-panel")), {{"type", "drop"}});
     EXPECT_EQ(e.doc().name, "signs.ass");
+
+    // The encoding chooser reads the last file again in the encoding chosen.
+    e.h.drops.next = {
+        e.file("ep02.jp.srt", "1\n00:00:01,000 --> 00:00:02,000\n\x82\xA8\x94\xE6\x82\xEA\x97\x6C\n")};
+    e.h.fire(e.h.one(byClass("import-panel")), {{"type", "drop"}});
+    for (auto [encoding, text] : {std::pair{"Shift-JIS", "お疲れ様"}, {"GB18030", "偍旀傟條"}}) {
+        e.h.fire(e.h.one(byClass("encoding-select")),
+                 {{"type", "choose"}, {"detail", {{"value", encoding}}}});
+        EXPECT_EQ(e.doc().events[0].text, text);
+        EXPECT_EQ(e.h.toastTitles().back(), std::string("已导入 ep02.jp.srt|1 条 · 编码 ") + encoding);
+    }
 }
 
 TEST(EditorView, WithoutTheRightTheOperationsChangeNothing) {
