@@ -52,8 +52,19 @@ std::string readBytes(const std::string& path) {
     return bytes;
 }
 
-state::SubtitleDoc readDocument(const std::string& path) {
-    std::string text = subtitle::decodeSubtitleBytes(readBytes(path));
+state::SubtitleDoc readDocument(const ParsedArgs& args, const std::string& path) {
+    std::string_view encoding;
+    if (auto given = args.values.find("--encoding"); given != args.values.end()) {
+        auto known = subtitle::encodingNamed(given->second);
+        if (!known) {
+            std::string names;
+            for (auto name : subtitle::subtitleEncodings)
+                names.append(names.empty() ? "" : ", ").append(name);
+            throw UsageError("--encoding must be one of " + names + ", got: " + given->second);
+        }
+        encoding = *known;
+    }
+    std::string text = subtitle::decodeSubtitleFile(readBytes(path), encoding).text;
     std::string name =
         path == "-" ? (subtitle::looksLikeAss(text) ? "stdin.ass" : "stdin.srt") : baseName(path);
     return subtitle::readSubtitleText(text, name);

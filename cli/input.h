@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "arguments.h"
 #include "records/records.h"
 
 namespace qelvo::cli {
@@ -12,8 +13,9 @@ namespace qelvo::cli {
 // The whole file, or standard input for "-". Throws InputError naming the file.
 std::string readBytes(const std::string& path);
 // The document of the file, named after its base name ("stdin.srt" or
-// "stdin.ass" for standard input).
-state::SubtitleDoc readDocument(const std::string& path);
+// "stdin.ass" for standard input), read in the encoding of "--encoding" when
+// given (UsageError for a name not known), else in the detected one.
+state::SubtitleDoc readDocument(const ParsedArgs& args, const std::string& path);
 // Writes all of `text` to standard output.
 void writeOut(std::string_view text);
 

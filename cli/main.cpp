@@ -31,8 +31,10 @@ constexpr Command commands[] = {
 void printUsage(std::ostream& out) {
     out << "usage: qelvo-cli COMMAND ARGS...\n\n";
     for (const auto& c : commands) out << "  qelvo-cli " << c.usage << "\n";
-    out << "\nFILE may be - for standard input. Subtitle files are read as UTF-8, or as\n"
-           "GB18030 when they are not valid UTF-8.\n\n"
+    out << "\nFILE may be - for standard input. The subtitle commands take --encoding NAME\n"
+           "(UTF-8, UTF-16LE, UTF-16BE, GB18030, Big5, Shift-JIS, EUC-JP, EUC-KR); without\n"
+           "it a file is read in the encoding its byte-order mark names, as UTF-8 when it\n"
+           "is valid UTF-8, else in the detected East Asian encoding (GB18030 when unsure).\n\n"
            "PRESET and JOB are JSON files (or -) holding one record with the state's field\n"
            "names; fields a preset lacks take the default preset's values. Commands use\n"
            "the tool paths stored on this machine (tools set). T is windows or linux; the\n"

@@ -40,18 +40,18 @@ std::string writeOwnFormat(const state::SubtitleDoc& doc) {
 }  // namespace
 
 int parseCommand(const Args& args) {
-    auto a = parseArgs(args, {}, {}, 1);
-    printJson(state::toJson(readDocument(a.positional[0])));
+    auto a = parseArgs(args, {"--encoding"}, {}, 1);
+    printJson(state::toJson(readDocument(a, a.positional[0])));
     return 0;
 }
 
 int convertCommand(const Args& args) {
-    auto a = parseArgs(args, {"--to"}, {"--bom"}, 1);
+    auto a = parseArgs(args, {"--to", "--encoding"}, {"--bom"}, 1);
     auto to = a.values.find("--to");
     if (to == a.values.end()) throw UsageError("convert needs --to srt or --to ass");
     if (to->second != "srt" && to->second != "ass")
         throw UsageError("--to must be srt or ass, got: " + to->second);
-    auto doc = readDocument(a.positional[0]);
+    auto doc = readDocument(a, a.positional[0]);
     std::string text;
     if (to->second == "srt") {
         text = subtitle::writeSrt(doc.events);
@@ -66,31 +66,32 @@ int convertCommand(const Args& args) {
 }
 
 int shiftCommand(const Args& args) {
-    auto a = parseArgs(args, {}, {}, 2);
+    auto a = parseArgs(args, {"--encoding"}, {}, 2);
     double amount = parseNumber(a.positional[0], "MS");
-    auto doc = readDocument(a.positional[1]);
+    auto doc = readDocument(a, a.positional[1]);
     doc.events = subtitle::shiftEvents(doc.events, amount);
     writeOut(writeOwnFormat(doc));
     return 0;
 }
 
 int scaleCommand(const Args& args) {
-    auto a = parseArgs(args, {"--anchor"}, {}, 2);
+    auto a = parseArgs(args, {"--anchor", "--encoding"}, {}, 2);
     double factor = parseNumber(a.positional[0], "FACTOR");
     auto anchor = a.values.find("--anchor");
     double anchorMs = anchor == a.values.end() ? 0 : parseNumber(anchor->second, "--anchor");
-    auto doc = readDocument(a.positional[1]);
+    auto doc = readDocument(a, a.positional[1]);
     doc.events = subtitle::scaleEvents(doc.events, factor, anchorMs);
     writeOut(writeOwnFormat(doc));
     return 0;
 }
 
 int checkCommand(const Args& args) {
-    auto a = parseArgs(args, {}, {}, 1);
-    auto doc = readDocument(a.positional[0]);
+    auto a = parseArgs(args, {"--encoding"}, {}, 1);
+    auto doc = readDocument(a, a.positional[0]);
     doc.events.sortBy([](const state::SubtitleEvent& e) { return e.start; });
     Json out = Json::array();
     for (const auto& e : doc.events) {
+        if (e.comment.value_or(false)) continue;  // a note, not dialogue
         double cps = subtitle::charsPerSecond(e.text, e.end - e.start);
         bool longLine = subtitle::hasLongLine(e.text);
         out.push_back({{"start", millis(e.start)},

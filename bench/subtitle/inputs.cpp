@@ -76,4 +76,21 @@ std::string makeAss(int lines) {
     return out;
 }
 
+std::string makeAssWithFonts(int lines, std::size_t fontBytes) {
+    std::string script = makeAss(lines);
+    std::string fonts = "[Fonts]\nfontname: SourceHanSansSC-Bold_0.ttf\n";
+    fonts.reserve(fontBytes + fontBytes / 80 + 64);
+    unsigned state = 12345;
+    for (std::size_t written = 0; written < fontBytes; written += 80) {
+        for (int i = 0; i < 80; ++i) {
+            state = state * 1103515245u + 12345u;
+            fonts.push_back(static_cast<char>(33 + (state >> 16) % 64));  // the uuencoding alphabet
+        }
+        fonts.push_back('\n');
+    }
+    fonts.push_back('\n');
+    script.insert(script.find("[Events]"), fonts);
+    return script;
+}
+
 }  // namespace qelvo::bench

@@ -90,6 +90,25 @@ void AssWrite_Qelvo(benchmark::State& s) {
     s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations() * bytes));
 }
 
+// A script of 1000 lines carrying a 5 MB [Fonts] section, read and written.
+const std::string& fontsInput() {
+    static const std::string s = makeAssWithFonts(1000, 5u << 20);
+    return s;
+}
+void AssReadFonts_Qelvo(benchmark::State& s) {
+    measure(s, fontsInput(), [](const std::string& t) { return subtitle::parseAss(t); });
+}
+void AssWriteFonts_Qelvo(benchmark::State& s) {
+    auto doc = subtitle::parseAss(fontsInput());
+    std::size_t bytes = 0;
+    for (auto _ : s) {
+        auto out = subtitle::writeAss(doc);
+        bytes = out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations() * bytes));
+}
+
 // The machine is shared: each size runs three times and the summary takes the
 // best rate, the run least disturbed by other work.
 double largest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
@@ -109,6 +128,8 @@ BENCHMARK(AssRead_Qelvo) SIZES;
 BENCHMARK(AssRead_Libass) SIZES;
 BENCHMARK(AssRead_FFmpeg) SIZES;
 BENCHMARK(AssWrite_Qelvo) SIZES;
+BENCHMARK(AssReadFonts_Qelvo)->Unit(benchmark::kMillisecond);
+BENCHMARK(AssWriteFonts_Qelvo)->Unit(benchmark::kMillisecond);
 
 // Keeps every run's rate so the summary can set ours against the peers.
 class Collector : public benchmark::ConsoleReporter {

@@ -48,6 +48,16 @@ struct Project {
     std::string teamId;
 };
 
+// Columns of an ASS line beyond those modelled, each absent when the line
+// held the writer's own value ("" or "0").
+struct LineColumns {
+    std::optional<std::string> actor;  // the "Name" column
+    std::optional<std::string> marginL;
+    std::optional<std::string> marginR;
+    std::optional<std::string> marginV;
+    std::optional<std::string> effect;
+};
+
 struct SubtitleEvent {
     std::string id;
     double start = 0;  // ms; may hold a fraction after a waveform drag
@@ -55,6 +65,12 @@ struct SubtitleEvent {
     std::string text;  // line breaks are single line feeds
     std::optional<std::string> style;
     std::optional<int> layer;
+    // The columns of an ASS line the editor does not show, kept to be written
+    // back; null when the line held only the writer's own values. Shared and
+    // apart from the record: few lines have any, and a file's records stay small.
+    Shared<LineColumns> columns{};
+    // A "Comment:" line: kept in its place and moved by the timing tools, never dialogue.
+    std::optional<bool> comment{};
 };
 
 struct SubStyle {
@@ -65,6 +81,19 @@ struct SubStyle {
     bool bold = false;
     bool italic = false;
     int alignment = 2;
+    // Every column of the style line as read (trimmed): the columns not
+    // modelled, and the original text of a modelled value left unchanged.
+    // Absent for styles not read from a script.
+    std::optional<std::vector<std::string>> columns{};
+};
+
+// A section of an ASS script as read: its header line ("[Fonts]") and its
+// lines, each ending with a line feed, blank lines at its end left out. The
+// styles section keeps only its "Format:" line here and the events section
+// nothing: their rows are the document's styles and events.
+struct SubSection {
+    std::string name;
+    std::string text;
 };
 
 // The editor's on-video preview style (it never reaches an export).
@@ -89,6 +118,10 @@ struct SubtitleDoc {
     std::vector<SubStyle> styles;
     std::optional<std::string> teamId;
     std::optional<PreviewStyle> previewStyle;
+    // The sections of the script read, in order (script info, styles, events,
+    // fonts, graphics, project data, unknown ones); absent for documents not
+    // read from a script holding a section other than styles and events.
+    std::optional<std::vector<SubSection>> sections{};
 };
 
 struct Segment {

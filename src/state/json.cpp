@@ -113,9 +113,30 @@ Project projectFromJson(const Json& j) {
             text(j, "teamId")};
 }
 
+std::optional<bool> optFlag(const Json& j, const char* key) {
+    const Json* v = field(j, key);
+    if (v && v->is_boolean()) return v->get<bool>();
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> optTexts(const Json& j, const char* key) {
+    const Json* v = field(j, key);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    out.reserve(v->size());
+    for (const auto& item : *v) out.push_back(item.is_string() ? item.get<std::string>() : std::string());
+    return out;
+}
+
 SubtitleEvent subtitleEventFromJson(const Json& j) {
-    return {text(j, "id"),   numberOr(j, "start", 0), numberOr(j, "end", 0),
-            text(j, "text"), optText(j, "style"),     optInteger(j, "layer")};
+    SubtitleEvent e{text(j, "id"),   numberOr(j, "start", 0), numberOr(j, "end", 0),
+                    text(j, "text"), optText(j, "style"),     optInteger(j, "layer")};
+    LineColumns kept{optText(j, "actor"), optText(j, "marginL"), optText(j, "marginR"), optText(j, "marginV"),
+                     optText(j, "effect")};
+    if (kept.actor || kept.marginL || kept.marginR || kept.marginV || kept.effect)
+        e.columns = share(std::move(kept));
+    e.comment = optFlag(j, "comment");
+    return e;
 }
 
 SubStyle subStyleFromJson(const Json& j) {
@@ -127,8 +148,11 @@ SubStyle subStyleFromJson(const Json& j) {
     s.bold = flagOr(j, "bold", s.bold);
     s.italic = flagOr(j, "italic", s.italic);
     s.alignment = integerOr(j, "alignment", s.alignment);
+    s.columns = optTexts(j, "columns");
     return s;
 }
+
+SubSection subSectionFromJson(const Json& j) { return {text(j, "name"), text(j, "text")}; }
 
 PreviewStyle previewStyleFromJson(const Json& j) {
     PreviewStyle s;
@@ -157,6 +181,8 @@ SubtitleDoc subtitleDocFromJson(const Json& j) {
     doc.teamId = optText(j, "teamId");
     const Json* preview = field(j, "previewStyle");
     if (preview && preview->is_object()) doc.previewStyle = previewStyleFromJson(*preview);
+    const Json* sections = field(j, "sections");
+    if (sections && sections->is_array()) doc.sections = readList<SubSection>(*sections, subSectionFromJson);
     return doc;
 }
 

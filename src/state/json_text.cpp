@@ -47,6 +47,7 @@ void put(Writer& w, const Episode& e);
 void put(Writer& w, const Project& p);
 void put(Writer& w, const SubtitleEvent& e);
 void put(Writer& w, const SubStyle& s);
+void put(Writer& w, const SubSection& s);
 void put(Writer& w, const PreviewStyle& s);
 void put(Writer& w, const SubtitleDoc& d);
 void put(Writer& w, const Segment& s);
@@ -149,13 +150,21 @@ void put(Writer& w, const Project& p) {
 }
 
 void put(Writer& w, const SubtitleEvent& e) {
-    Object(w)
-        .field("id", e.id)
+    Object o(w);
+    o.field("id", e.id)
         .field("start", e.start)
         .field("end", e.end)
         .field("text", e.text)
         .field("style", e.style)
         .field("layer", e.layer);
+    // The kept columns stand beside the others in the stored form.
+    if (e.columns)
+        o.field("actor", e.columns->actor)
+            .field("marginL", e.columns->marginL)
+            .field("marginR", e.columns->marginR)
+            .field("marginV", e.columns->marginV)
+            .field("effect", e.columns->effect);
+    o.field("comment", e.comment);
 }
 
 void put(Writer& w, const SubStyle& s) {
@@ -166,8 +175,11 @@ void put(Writer& w, const SubStyle& s) {
         .field("primaryColour", s.primaryColour)
         .field("bold", s.bold)
         .field("italic", s.italic)
-        .field("alignment", s.alignment);
+        .field("alignment", s.alignment)
+        .field("columns", s.columns);
 }
+
+void put(Writer& w, const SubSection& s) { Object(w).field("name", s.name).field("text", s.text); }
 
 void put(Writer& w, const PreviewStyle& s) {
     Object(w)
@@ -191,7 +203,8 @@ void put(Writer& w, const SubtitleDoc& d) {
         .field("events", d.events)
         .field("styles", d.styles)
         .field("teamId", d.teamId)
-        .field("previewStyle", d.previewStyle);
+        .field("previewStyle", d.previewStyle)
+        .field("sections", d.sections);
 }
 
 void put(Writer& w, const Segment& s) {

@@ -56,6 +56,8 @@ public:
     void setEpisodeRole(const std::string& episodeId, const std::string& stageKey, StageRoleChanges changes);
     void setSubtitle(SubtitleDoc doc);
     void importSubtitleText(std::string_view text, std::string name);
+    // The import of a document already read (`importSubtitleText` reads one and calls this).
+    void importSubtitle(SubtitleDoc doc);
     void updateSegment(const std::string& segmentId, SegmentChanges changes);
     void addGlossary(std::string src, std::string dst, std::string note);
     void delGlossary(const std::string& entryId);

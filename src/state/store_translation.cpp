@@ -15,15 +15,20 @@ void Store::setSubtitle(SubtitleDoc doc) {
 }
 
 void Store::importSubtitleText(std::string_view text, std::string name) {
-    set([text = std::string(text), name = std::move(name)](const AppState& s) {
+    importSubtitle(subtitle::readSubtitleText(text, name));
+}
+
+void Store::importSubtitle(SubtitleDoc read) {
+    set([doc = std::move(read)](const AppState& s) mutable {
         std::string stamp = teamStamp(s.activeTeamId);
-        SubtitleDoc doc = subtitle::readSubtitleText(text, name);
         // Only an SRT document carries the team it was imported for.
         if (doc.format == "srt") doc.teamId = stamp;
         std::vector<Segment> segments;
         segments.reserve(doc.events.size());
-        for (std::size_t i = 0; i < doc.events.size(); ++i) {
-            segments.push_back({newId("seg"), static_cast<int>(i), doc.events[i].text, "", "untranslated",
+        // Comment lines are notes, not dialogue: they get no segment.
+        for (const auto& e : doc.events) {
+            if (e.comment.value_or(false)) continue;
+            segments.push_back({newId("seg"), static_cast<int>(segments.size()), e.text, "", "untranslated",
                                 std::nullopt, stamp});
         }
         StatePatch p;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/subtitle/ass.h"
+
 namespace qelvo::state {
 namespace {
 
@@ -51,6 +53,8 @@ TEST(Json, AbsentOptionalFieldsAreLeftOut) {
     const Json& event = j["subtitle"]["events"][0];
     EXPECT_FALSE(event.contains("style"));
     EXPECT_FALSE(event.contains("layer"));
+    EXPECT_FALSE(event.contains("comment"));
+    EXPECT_FALSE(j["subtitle"].contains("sections"));
     EXPECT_FALSE(j["subtitle"].contains("previewStyle"));
     EXPECT_FALSE(j["presets"][0].contains("targetBitrate"));
     EXPECT_FALSE(j["sourceJobs"][0].contains("note"));
@@ -60,6 +64,26 @@ TEST(Json, AbsentOptionalFieldsAreLeftOut) {
     Json rich = toJson(richState());
     EXPECT_EQ(rich["projects"][0]["episodes"][0]["roles"][1]["note"], "");
     EXPECT_TRUE(rich["activeTeamId"].is_null());
+}
+
+TEST(Json, KeptScriptPartsSurviveTheStoredForm) {
+    const std::string script =
+        "[Script Info]\n; by hand\nTitle: t\nPlayResX: 1920\n\n[V4+ Styles]\n"
+        "Style: Sign,Arial,60.5,&H00E8F2F5,&H000000FF,&H00000000,&H00000000,1,0,0,0,95,100,1.2,0,1,0,0,7,10,"
+        "10,10,134\n\n[Fonts]\nfontname: a_0.ttf\n!!!!\n\n[Events]\nFormat: Layer, Start, End, Style, Name, "
+        "MarginL, MarginR, MarginV, Effect, Text\n"
+        "Comment: 0,00:00:00.00,00:00:01.00,Sign,,0,0,0,,note\n"
+        "Dialogue: 5,00:00:01.00,00:00:02.00,Sign,Kaori,0000,0030,0045,Banner;12,text\n";
+    SubtitleDoc doc = subtitle::parseAss(script);
+    Json j = toJson(doc);
+    EXPECT_EQ(j["events"][0]["comment"], true);
+    EXPECT_FALSE(j["events"][1].contains("comment"));
+    EXPECT_EQ(j["events"][1]["actor"], "Kaori");
+    EXPECT_EQ(j["styles"][0]["columns"][2], "60.5");
+    EXPECT_EQ(j["sections"][2]["name"], "[Fonts]");
+    SubtitleDoc back = subtitleDocFromJson(j);
+    EXPECT_EQ(subtitle::writeAss(back), subtitle::writeAss(doc));
+    EXPECT_EQ(toJson(back), j);
 }
 
 TEST(Json, WholeNumbersHaveNoFraction) {

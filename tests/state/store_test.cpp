@@ -162,6 +162,7 @@ TEST_F(StoreTest, ImportReadsAssByItsFirstCharacterWhateverTheName) {
     store.importSubtitleText(
         " \n [Script Info]\nScriptType: v4.00+\n\n[Events]\n"
         "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+        "Comment: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,a translator's note\n"
         "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,你好\n",
         "clip.srt");
     const SubtitleDoc& doc = *s().subtitle;
@@ -169,8 +170,11 @@ TEST_F(StoreTest, ImportReadsAssByItsFirstCharacterWhateverTheName) {
     EXPECT_EQ(doc.name, "clip.srt");
     EXPECT_FALSE(doc.teamId);
     EXPECT_FALSE(doc.styles.empty());
-    ASSERT_EQ(doc.events.size(), 1u);
+    ASSERT_EQ(doc.events.size(), 2u);
+    // The comment line is kept in the document but is not dialogue to translate.
     ASSERT_EQ(s().segments.size(), 1u);
+    EXPECT_EQ(s().segments.front().source, "你好");
+    EXPECT_EQ(s().segments.front().index, 0);
     EXPECT_EQ(s().segments.front().teamId, "t_qelvo");
 }
 

@@ -77,11 +77,11 @@ TEST(AssRead, DialogueLines) {
                  eventsFormat +
                  "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,Hello, world\\Nagain\n"
                  "Dialogue: 3x,0:00:03.00,0:00:04.00,,,0,0,0,,{\\an8}a\\nb\\hc\\\\Nd  \r\n"
-                 "Comment: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,ignored\n"
+                 "Comment: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,a note\n"
                  "Dialogue: ,0:00:07.00\n"
                  "[Fonts]\n"
                  "Dialogue: 1,0:00:08.00,0:00:09.00,S,,0,0,0,,not events\n");
-    ASSERT_EQ(doc.events.size(), 3u);
+    ASSERT_EQ(doc.events.size(), 4u);
     const SubtitleEvent& a = doc.events[0];
     EXPECT_EQ(a.start, 1000);
     EXPECT_EQ(a.end, 2500);
@@ -92,8 +92,11 @@ TEST(AssRead, DialogueLines) {
     EXPECT_EQ(doc.events[1].style, "Default");
     EXPECT_EQ(doc.events[1].layer, 3);
     EXPECT_EQ(doc.events[1].text, "{\\an8}a\nb\\hc\\\nd");
-    EXPECT_EQ(doc.events[2].start, 7000);
-    EXPECT_EQ(doc.events[2].text, "");
+    EXPECT_FALSE(a.comment);
+    EXPECT_EQ(doc.events[2].comment, true);  // kept in its place, marked
+    EXPECT_EQ(doc.events[2].text, "a note");
+    EXPECT_EQ(doc.events[3].start, 7000);
+    EXPECT_EQ(doc.events[3].text, "");
     EXPECT_EQ(doc.name, "imported.ass");
     EXPECT_EQ(doc.format, "ass");
     EXPECT_FALSE(doc.teamId);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -81,6 +82,46 @@ TEST_F(Cli, ConvertShiftScale) {
         << shifted.out;
     auto scaled = run("scale 2 --anchor 1000 " + fixture("two.srt"));
     EXPECT_EQ(scaled.out.substr(0, 32), "1\n00:00:01,000 --> 00:00:02,000\n");
+}
+
+TEST_F(Cli, TypesetScriptStaysWhole) {
+    std::ifstream in(fixture("typeset.ass"), std::ios::binary);
+    std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto same = run("convert --to ass " + fixture("typeset.ass"));
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, original);
+    // A shift moves the times and nothing else, comment lines included.
+    std::string want = original;
+    for (auto [from, to] : {std::pair{"00:00:06.50", "00:00:07.50"},
+                            {"00:00:05.00", "00:00:06.00"},
+                            {"00:00:04.00", "00:00:05.00"},
+                            {"00:00:03.45", "00:00:04.45"},
+                            {"00:00:02.00", "00:00:03.00"},
+                            {"00:00:01.20", "00:00:02.20"},
+                            {"00:00:00.00,00:00:00.00", "00:00:01.00,00:00:01.00"}})
+        want.replace(want.find(from), std::string_view(from).size(), to);
+    auto shifted = run("shift 1000 " + fixture("typeset.ass"));
+    EXPECT_EQ(shifted.out, want);
+}
+
+TEST_F(Cli, Encodings) {
+    // Shift-JIS bytes of "お疲れ様です" in one cue; UTF-16LE with its mark.
+    std::ofstream(dir / "sjis.srt", std::ios::binary)
+        << "1\n00:00:01,000 --> 00:00:02,000\n\x82\xA8\x94\xE6\x82\xEA\x97\x6C\x82\xC5\x82\xB7\n";
+    std::string wide = "\xFF\xFE";
+    for (char c : std::string("1\n00:00:01,000 --> 00:00:02,000\n")) wide.append({c, '\0'});
+    wide.append("\x60\x4F\x7D\x59\n", 5).push_back('\0');  // 你好
+    std::ofstream(dir / "utf16.srt", std::ios::binary) << wide;
+    auto sjis = run("parse --encoding shift_jis " + (dir / "sjis.srt").string());
+    ASSERT_EQ(sjis.status, 0) << sjis.err;
+    EXPECT_EQ(json::parse(sjis.out)["events"][0]["text"], "お疲れ様です");
+    auto utf16 = run("parse " + (dir / "utf16.srt").string());
+    ASSERT_EQ(utf16.status, 0) << utf16.err;
+    EXPECT_EQ(json::parse(utf16.out)["events"][0]["text"], "你好");
+    auto unknown = run("parse --encoding latin1 " + (dir / "sjis.srt").string());
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("--encoding must be one of UTF-8, UTF-16LE"), std::string::npos)
+        << unknown.err;
 }
 
 TEST_F(Cli, ExitStatuses) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdio>
 
 #include "lib/subtitle/decode.h"
 
@@ -24,6 +27,77 @@ TEST(Decode, Readings) {
         {"empty", "", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(decodeSubtitleBytes(c.bytes), c.text) << c.name;
+}
+
+// The bytes of a UTF-8 text in another encoding, through iconv.
+std::string encoded(const std::string& text, const char* encoding) {
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    std::string out(text.size() * 4 + 8, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size(), outLeft = out.size();
+    char* dst = out.data();
+    iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+constexpr const char* twoCues =
+    "1\n00:00:01,000 --> 00:00:02,000\n%s\n\n2\n00:00:03,000 --> 00:00:04,000\n%s\n";
+
+std::string cues(const char* a, const char* b) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, twoCues, a, b);
+    return buf;
+}
+
+TEST(Decode, EncodingsAGroupMeets) {
+    struct Case {
+        std::string text;
+        const char* iconvName;
+        std::string bytesPrefix;
+        const char* found;
+    };
+    const std::string japanese = cues("お疲れ様です", "明日もよろしくお願いします");
+    const std::string chinese = cues("你好，世界", "今天也辛苦了𠀀");
+    const Case cases[] = {
+        {chinese, "UTF-16LE", "\xFF\xFE", "UTF-16LE"},
+        {chinese, "UTF-16BE", "\xFE\xFF", "UTF-16BE"},
+        {japanese, "SHIFT_JIS", "", "Shift-JIS"},
+        {japanese, "EUC-JP", "", "EUC-JP"},
+        {cues("臺北車站到了", "請在這裡下車，謝謝"), "BIG5", "", "Big5"},
+        {cues("你好，世界", "今天也辛苦了"), "GBK", "", "GB18030"},
+        {cues("수고하셨습니다", "내일 또 만나요"), "EUC-KR", "", "EUC-KR"},
+        {"你好", "GBK", "", "GB18030"},  // too short for the detector: GB18030
+    };
+    for (const auto& c : cases) {
+        DecodedText d = decodeSubtitleFile(c.bytesPrefix + encoded(c.text, c.iconvName));
+        EXPECT_EQ(d.text, c.text) << c.found;
+        EXPECT_EQ(d.encoding, c.found);
+    }
+    // A chosen encoding is used as it is.
+    DecodedText sjis = decodeSubtitleFile(encoded(japanese, "SHIFT_JIS"), "gbk");
+    EXPECT_EQ(sjis.encoding, "GB18030");
+    EXPECT_NE(sjis.text, japanese);
+    EXPECT_EQ(decodeSubtitleFile(encoded(japanese, "SHIFT_JIS"), "shift_jis").text, japanese);
+}
+
+TEST(Decode, Utf16Breakage) {
+    EXPECT_EQ(decodeUtf16(std::string("a\0\x00\xD8"
+                                      "b\0",
+                                      6),
+                          false),
+              "a\uFFFDb");                                                           // lone high surrogate
+    EXPECT_EQ(decodeUtf16(std::string("\0a\0", 3), true), "a\uFFFD");                // cut-off last byte
+    EXPECT_EQ(decodeSubtitleFile(std::string("\xFF\xFE\xFF\xFEx\0", 6)).text, "x");  // one U+FEFF dropped
+}
+
+TEST(Decode, EncodingNames) {
+    EXPECT_EQ(encodingNamed("gbk"), "GB18030");
+    EXPECT_EQ(encodingNamed("Shift_JIS"), "Shift-JIS");
+    EXPECT_EQ(encodingNamed("utf16be"), "UTF-16BE");
+    EXPECT_EQ(encodingNamed("big5"), "Big5");
+    EXPECT_FALSE(encodingNamed("latin1"));
 }
 
 TEST(Decode, Utf8ReplacesEachBrokenPart) {

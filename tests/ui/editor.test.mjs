@@ -12,8 +12,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { sh, sleep, waitForScript, waitForScriptMatch } from './harness.mjs';
-import { adminPassword, byText, expectToast, importPasted, logOut, newDataFolder, openApp, openAsGuest, openEditor, openSignedIn, paste,
-  pickInChooser, screen, signIn, srt, startServer } from './app.mjs';
+import { adminPassword, byText, expectToast, importPasted, logOut, newDataFolder, openApp, openAsGuest, openEditor, openNav, openSignedIn,
+  paste, pickInChooser, screen, signIn, srt, startServer } from './app.mjs';
 
 // Downloads go to a private folder named in a private XDG configuration.
 const home = mkdtempSync(path.join(tmpdir(), 'qelvo-editor-'));
@@ -124,6 +124,46 @@ describe('subtitle editor with the edit right', () => {
     await pickInChooser('选择字幕文件', file);
     await waitForScript(d, 'return document.querySelector(".line-row textarea")?.value ?? null', '今晚的月色真美', 20000);
     await waitForScript(d, title, '字幕编辑 · SRT');
+  });
+
+  test('an import without lines replaces nothing: the document and the typed translations stay', async () => {
+    await importPasted(d, srt(['00:00:01,000', '00:00:02,000', '第一句'], ['00:00:03,000', '00:00:04,000', '第二句']));
+    await waitForScript(d, count, '2 条');
+    await openNav(d, '翻译协作');
+    const translation = 'return [...document.querySelectorAll(".seg-row textarea[aria-label=\\"译文\\"]")].map((t) => t.value)';
+    await d.wait(until.elementLocated(By.css('.seg-row textarea[aria-label="译文"]')), 10000);
+    await d.findElement(By.css('.seg-row textarea[aria-label="译文"]')).sendKeys('first line');
+    await waitForScript(d, translation, ['first line', '']);
+
+    await openEditor(d);
+    await expectToast(d, () => importPasted(d, 'no cue in here at all'), ['无法导入', '没有可识别的字幕行']);
+    // A chosen file without lines replaces nothing either.
+    const file = path.join(home, 'notes.srt');
+    writeFileSync(file, 'just a note, no cue');
+    await d.findElement(byText('button', '选择字幕文件')).click();
+    await expectToast(d, () => pickInChooser('选择字幕文件', file), ['无法导入', '没有可识别的字幕行'], 20000);
+    assert.equal(await d.executeScript(count), '2 条');
+    await openNav(d, '翻译协作');
+    await waitForScript(d, translation, ['first line', '']);
+    await openEditor(d);
+  });
+
+  test('a typesetter\'s script comes back whole after one edit', async () => {
+    const original = readFileSync(new URL('../subtitle/fixtures/typeset.ass', import.meta.url), 'utf8');
+    const file = path.join(home, 'typeset.ass');
+    writeFileSync(file, '\ufeff' + original.replaceAll('\n', '\r\n'));
+    await d.findElement(byText('button', '选择字幕文件')).click();
+    await expectToast(d, () => pickInChooser('选择字幕文件', file), ['已导入 typeset.ass', '4 条 · 编码 UTF-8'], 20000);
+    await waitForScript(d, title, '字幕编辑 · ASS');
+    // The comment line is shown, muted and tagged, first by its start; rows are drawn only near the screen.
+    await d.executeScript('document.querySelector(".line-table").scrollIntoView({ block: "center" })');
+    await waitForScript(d, 'return [...document.querySelectorAll(".line-row")].map((r) => r.querySelector(".comment-tag")?.textContent ?? "")',
+      ['注释', '', '', '']);
+    await retype(await (await row(d, 4)).findElement(By.css('textarea')), '明天见');
+    await waitForExport(d, /,Ryo,0,0,0,,明天见\n/);
+    await expectToast(d, () => press(d, '下载 .ass'), ['已导出 .ass', 'typeset.ass 已存到本机下载目录']);
+    const saved = readFileSync(path.join(downloads, 'typeset.ass'), 'utf8');
+    assert.equal(saved, '\ufeff' + original.replace(',Ryo,0,0,0,,明天见\\N路上小心', ',Ryo,0,0,0,,明天见'));
   });
 
   test('time-code fields: a matching text stores at once, any other stays as typed until the field is left', async () => {

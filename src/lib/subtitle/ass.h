@@ -1,8 +1,10 @@
 #pragma once
-// Advanced SubStation Alpha scripts (also reads SSA): the reader keeps per
+// Advanced SubStation Alpha scripts (also reads SSA). The document models per
 // style the name, font, size, primary colour, bold, italic and alignment, per
-// line the layer, times, style and text; the writer fills in fixed values for
-// everything else.
+// line the layer, times, style and text; the reader keeps the rest of a script
+// (its sections, the other style and line columns, comment lines) so that the
+// writer gives back what was read with only the edits changed. What a
+// document does not have is written with fixed values.
 
 #include <string>
 #include <string_view>
@@ -18,6 +20,8 @@ state::SubStyle defaultStyle();
 // The document is named "imported.ass"; callers give it its real name.
 state::SubtitleDoc parseAss(std::string_view text);
 // The styles are written as given: a document without styles has no "Style:" line.
+// Events are written sorted by start, or in document order for a document
+// with kept sections (a script read from a file keeps its own order).
 std::string writeAss(const state::SubtitleDoc& doc);
 
 }  // namespace qelvo::subtitle

@@ -1,5 +1,6 @@
 #include "lib/subtitle/decode.h"
 
+#include "lib/subtitle/detect_encoding.h"
 #include "lib/text/utf8.h"
 
 #include <iconv.h>
@@ -65,13 +66,83 @@ std::string decodeUtf8(std::string_view bytes, bool* clean) {
     return out;
 }
 
-bool decodeGb18030(std::string_view bytes, std::string& out) {
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
+namespace {
+
+// The iconv names read for each legacy encoding: the Windows code pages are
+// supersets that the tools writing such files use.
+const char* iconvName(std::string_view encoding) {
+    if (encoding == "Big5") return "BIG5-HKSCS";
+    if (encoding == "Shift-JIS") return "CP932";
+    if (encoding == "EUC-JP") return "EUC-JP";
+    if (encoding == "EUC-KR") return "CP949";
+    return "GB18030";
+}
+
+void appendCodePoint(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Lower case without hyphens and underscores: "Shift_JIS" and "shift-jis" meet.
+std::string looseName(std::string_view name) {
+    std::string out;
+    for (char c : name)
+        if (c != '-' && c != '_') out.push_back(lowerAscii(c));
+    return out;
+}
+
+}  // namespace
+
+std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
+    auto unit = [&](std::size_t i) {
+        auto hi = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
+        auto lo = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
+        return static_cast<char32_t>(hi << 8 | lo);
+    };
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
+            char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendCodePoint(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if (c >= 0xD800 && c <= 0xDFFF)
+            out.append(text::replacementCharacter);
+        else
+            appendCodePoint(out, c);
+    }
+    if (i < bytes.size()) out.append(text::replacementCharacter);
+    return out;
+}
+
+bool decodeLegacy(std::string_view bytes, std::string_view encoding, std::string& out) {
+    iconv_t cd = iconv_open("UTF-8", iconvName(encoding));
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
     out.clear();
-    // Each GB18030 byte gives at most two UTF-8 bytes (two-byte codes give
-    // three, four-byte codes at most four); a replacement takes three per byte.
+    // A byte of these encodings gives at most two UTF-8 bytes (two-byte codes
+    // give three, four-byte codes at most four); a replacement takes three per byte.
     std::size_t capacity = bytes.size() * 3 + 16;
     out.resize(capacity);
     char* in = const_cast<char*>(bytes.data());
@@ -96,12 +167,47 @@ bool decodeGb18030(std::string_view bytes, std::string& out) {
     return true;
 }
 
-std::string decodeSubtitleBytes(std::string_view bytes) {
-    bool clean = false;
-    std::string text = decodeUtf8(bytes, &clean);
-    if (!clean) decodeGb18030(bytes, text);
-    dropLeading(text, bom);  // one U+FEFF
-    return text;
+std::optional<std::string_view> encodingNamed(std::string_view name) {
+    std::string loose = looseName(name);
+    if (loose == "gbk" || loose == "gb2312" || loose == "cp936") return "GB18030";
+    if (loose == "sjis" || loose == "cp932") return "Shift-JIS";
+    if (loose == "utf16") return "UTF-16LE";
+    for (std::string_view known : subtitleEncodings)
+        if (looseName(known) == loose) return known;
+    return std::nullopt;
 }
+
+DecodedText decodeSubtitleFile(std::string_view bytes, std::string_view encoding) {
+    DecodedText d;
+    auto chosen = encodingNamed(encoding);
+    if (!chosen) {
+        if (bytes.starts_with("\xFF\xFE"))
+            chosen = "UTF-16LE";
+        else if (bytes.starts_with("\xFE\xFF"))
+            chosen = "UTF-16BE";
+    }
+    if (chosen == "UTF-16LE" || chosen == "UTF-16BE") {
+        d.encoding = *chosen;
+        bool bigEndian = chosen == "UTF-16BE";
+        // The mark is not text, as in UTF-8; one more U+FEFF goes below.
+        if (bytes.starts_with(bigEndian ? "\xFE\xFF" : "\xFF\xFE")) bytes.remove_prefix(2);
+        d.text = decodeUtf16(bytes, bigEndian);
+    } else if (chosen && chosen != "UTF-8") {
+        d.encoding = *chosen;
+        if (!decodeLegacy(bytes, d.encoding, d.text)) d.text = decodeUtf8(bytes);
+    } else {
+        bool clean = false;
+        d.text = decodeUtf8(bytes, &clean);
+        d.encoding = "UTF-8";
+        if (!clean && !chosen) {
+            d.encoding = detectLegacyEncoding(bytes);
+            if (!decodeLegacy(bytes, d.encoding, d.text)) d.encoding = "UTF-8";
+        }
+    }
+    dropLeading(d.text, bom);  // one U+FEFF
+    return d;
+}
+
+std::string decodeSubtitleBytes(std::string_view bytes) { return decodeSubtitleFile(bytes).text; }
 
 }  // namespace qelvo::subtitle

@@ -2,6 +2,7 @@
 
 #include "lib/subtitle/ass.h"
 #include "lib/subtitle/srt.h"
+#include "lib/subtitle/vtt.h"
 #include "lib/text/trim.h"
 
 namespace qelvo::subtitle {
@@ -12,6 +13,9 @@ state::SubtitleDoc readSubtitleText(std::string_view text, std::string_view name
     state::SubtitleDoc doc;
     if (looksLikeAss(text)) {
         doc = parseAss(text);
+    } else if (looksLikeVtt(text)) {
+        doc.format = "srt";
+        doc.events = parseVtt(text);
     } else {
         doc.format = "srt";
         doc.events = parseSrt(text);

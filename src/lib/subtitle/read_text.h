@@ -1,6 +1,7 @@
 #pragma once
 // Reading a subtitle text as an import does: an ASS script when the text,
-// leading white space ignored, begins with "[", SRT otherwise.
+// leading white space ignored, begins with "[", WebVTT (read into an SRT
+// document) when it begins with the "WEBVTT" header, SRT otherwise.
 
 #include <string_view>
 

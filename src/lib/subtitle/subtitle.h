@@ -9,3 +9,4 @@
 #include "lib/subtitle/srt.h"
 #include "lib/subtitle/time_code.h"
 #include "lib/subtitle/timing.h"
+#include "lib/subtitle/vtt.h"

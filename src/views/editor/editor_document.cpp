@@ -3,6 +3,7 @@
 #include "auth/auth_provider.h"
 #include "editor_rules.h"
 #include "lib/subtitle/decode.h"
+#include "lib/subtitle/read_text.h"
 #include "lib/subtitle/timing.h"
 #include "preview_style.h"
 #include "state/seed.h"
@@ -89,14 +90,23 @@ void EditorDocument::scale(double factor) {
     replace([&](state::SubtitleDoc& d) { d.events = subtitle::scaleEvents(d.events, factor); });
 }
 
+bool EditorDocument::importRead(state::SubtitleDoc doc) {
+    if (doc.events.empty()) {
+        cx_.toasts.showToast("无法导入", ui::kit::ToastKind::Err, "没有可识别的字幕行");
+        return false;
+    }
+    cx_.store.importSubtitle(std::move(doc));
+    return true;
+}
+
 void EditorDocument::importText(std::string_view text, std::string name) {
     if (!editable()) return;
-    cx_.store.importSubtitleText(text, std::move(name));
+    importRead(subtitle::readSubtitleText(text, name));
 }
 
 void EditorDocument::importSample() { importText(state::sampleSrtText(), "sample.srt"); }
 
-void EditorDocument::importFile(const std::string& path) {
+void EditorDocument::importFile(const std::string& path, const std::string& encoding) {
     if (!editable()) return;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -106,7 +116,17 @@ void EditorDocument::importFile(const std::string& path) {
         cx_.toasts.showToast("读取失败", ui::kit::ToastKind::Err, name + " 无法读取");
         return;
     }
-    importText(subtitle::decodeSubtitleBytes(bytes.str()), std::move(name));
+    lastFile_ = path;
+    subtitle::DecodedText decoded = subtitle::decodeSubtitleFile(bytes.str(), encoding);
+    state::SubtitleDoc doc = subtitle::readSubtitleText(decoded.text, name);
+    std::size_t lines = doc.events.size();
+    if (importRead(std::move(doc)))
+        cx_.toasts.showToast("已导入 " + name, ui::kit::ToastKind::Ok,
+                             std::to_string(lines) + " 条 · 编码 " + std::string(decoded.encoding));
+}
+
+void EditorDocument::rereadLastFile(const std::string& encoding) {
+    if (lastFile_) importFile(*lastFile_, encoding);
 }
 
 }  // namespace qelvo::views::editor

@@ -41,10 +41,14 @@ public:
     void shift(double amountMs);
     void scale(double factor);
 
+    // A text that yields no lines replaces nothing and says so in a toast.
     void importText(std::string_view text, std::string name);
     void importSample();
-    // Reads the file and imports it under its base name; an unreadable file gives an error toast.
-    void importFile(const std::string& path);
+    // Reads the file in `encoding` (detected when empty) and imports it under
+    // its base name; a toast names the encoding, and an unreadable file gives an error toast.
+    void importFile(const std::string& path, const std::string& encoding = {});
+    // Reads the last imported file again in `encoding`; nothing when no file was imported.
+    void rereadLastFile(const std::string& encoding);
 
     // The selection and the play head; the media tools read and move them too.
     const std::optional<std::string>& selected() const { return selected_; }
@@ -68,12 +72,14 @@ public:
 
 private:
     void appendLine(state::SubtitleEvent line);
+    bool importRead(state::SubtitleDoc doc);
     void replace(const std::function<void(state::SubtitleDoc&)>& change);
 
     ui::ViewContext& cx_;
     // The document's lines as last sorted, and that sorting.
     state::SharedList<state::SubtitleEvent> events_, sorted_;
     std::optional<std::string> selected_;
+    std::optional<std::string> lastFile_;
     bool reveal_ = false;
     double playHead_ = 0;
     std::function<void(double ms)> onSeek_;

@@ -2,6 +2,7 @@
 
 #include "editor_document.h"
 #include "editor_rules.h"
+#include "lib/subtitle/decode.h"
 #include "lib/text/ascii_case.h"
 #include "line_table.h"
 #include "media_panel.h"
@@ -13,6 +14,7 @@
 #include "styles_panel.h"
 #include "ui/kit/button.h"
 #include "ui/kit/copy_text.h"
+#include "ui/kit/glass_select.h"
 #include "ui/kit/page_head.h"
 #include "ui/kit/pickers.h"
 #include "ui/kit/toasts.h"
@@ -104,6 +106,7 @@ private:
                                   .title("支持 .srt / .ass / .ssa；UTF-8 与 GBK 编码都能读")
                                   .attr("aria-disabled", can ? "false" : "true")
                                   .onClick([this](const Event&) { chooseFile(); }))
+                       .child(encodingChooser(can))
                        .child(el("span").cls("muted").text("导入会覆盖编辑器里现有的字幕与翻译句段")))
             .child(el("textarea")
                        .attr("rows", "3")
@@ -121,11 +124,29 @@ private:
                        })));
     }
 
+    // The encoding files are read in: detected, or one the user chose when
+    // the detected one gave mojibake; a choice reads the last file again.
+    NodePtr encodingChooser(bool can) {
+        ui::kit::GlassSelect select;
+        select.value = encoding_;
+        select.options.push_back({"", "自动识别编码"});
+        for (std::string_view name : subtitle::subtitleEncodings)
+            select.options.push_back({std::string(name), std::string(name)});
+        select.disabled = !can;
+        select.title = "按所选编码重新读取上次的字幕文件";
+        select.className = "encoding-select";
+        select.onChange = [this](const std::string& encoding) {
+            encoding_ = encoding;
+            document_.rereadLastFile(encoding_);
+        };
+        return select.build();
+    }
+
     void chooseFile() {
         if (!editable()) return;
         ui::kit::pickFile(cx_.platform.dialogs, "选择字幕文件", "",
                           guard_.guarded([this](std::optional<std::string> path) {
-                              if (path) document_.importFile(*path);
+                              if (path) document_.importFile(*path, encoding_);
                           }),
                           {"srt", "ass", "ssa", "vtt"});
     }
@@ -137,7 +158,7 @@ private:
             cx_.toasts.showToast("无法导入", ToastKind::Err, "只能导入 .srt / .ass / .ssa / .vtt 字幕文件");
             return;
         }
-        document_.importFile(paths.front());
+        document_.importFile(paths.front(), encoding_);
     }
 
     NodePtr numberField(const char* label, std::string& text, const char* step) {
@@ -326,6 +347,7 @@ private:
     MediaPanel media_;
     PreviewPanel preview_{document_};
     std::string paste_, shift_ = "0", scale_ = "1";
+    std::string encoding_;  // empty: detected
     state::Shared<state::SubtitleDoc> exportFor_, exportPending_;
     std::string exportText_;
     std::optional<platform::TimerId> exportTimer_;

@@ -121,7 +121,9 @@ void LineTable::endTyping(const std::string& id, Edge edge) {
 
 NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, const List::Actions& act) {
     const bool editable = context_.editable;
-    const LineWarning warning = lineWarning(line.text, line.start, line.end);
+    // A comment line is a note, not dialogue: no reading speed or line length applies.
+    const bool comment = line.comment.value_or(false);
+    const LineWarning warning = comment ? LineWarning{} : lineWarning(line.text, line.start, line.end);
     auto text = el("div").cls("c-text").child(
         el("textarea")
             .attr("rows", "2")
@@ -131,6 +133,7 @@ NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, cons
             .onInput(act([this](const state::SubtitleEvent& now, std::size_t, const Event& e) {
                 document_.updateLine(now.id, [&](state::SubtitleEvent& l) { l.text = e.value; });
             })));
+    if (comment) text.child(el("span").cls("comment-tag").text("注释"));
     if (warning.flagged) text.child(el("span").cls("warn-tag").text(warning.tag));
 
     auto r = el("div")
@@ -139,6 +142,7 @@ NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, cons
                  .cls("ass", context_.ass)
                  .cls("sel", document_.selected() == line.id)
                  .cls("flagged", warning.flagged)
+                 .cls("comment", comment)
                  .attr("data-line", line.id)
                  .title("点击跳到该行对应画面")
                  .onClick(act([this](const state::SubtitleEvent& now, std::size_t, const Event& e) {

@@ -39,11 +39,13 @@ struct Overlay {
 
 Overlay overlayAt(const state::SubtitleDoc& doc, double playHead,
                   const std::optional<std::string>& selected) {
+    // Comment lines are notes: a renderer never draws them on the picture.
+    auto shown = [](const state::SubtitleEvent& line) { return !line.comment.value_or(false); };
     for (const auto& line : doc.events)
-        if (line.start <= playHead && playHead <= line.end) return {line.text, true};
+        if (shown(line) && line.start <= playHead && playHead <= line.end) return {line.text, true};
     if (selected)
         for (const auto& line : doc.events)
-            if (line.id == *selected) return {line.text, false};
+            if (shown(line) && line.id == *selected) return {line.text, false};
     return {};
 }
 
