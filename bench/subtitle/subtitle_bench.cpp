@@ -69,25 +69,24 @@ void SrtRead_NewlineScan(benchmark::State& s) {
     });
 }
 
-void SrtWrite_Qelvo(benchmark::State& s) {
-    auto events = subtitle::parseSrt(srtInput(static_cast<int>(s.range(0))));
+// Writing: the bytes written per second from an already read document.
+template <class Doc, class W>
+void measureWrite(benchmark::State& s, const Doc& doc, W&& write) {
     std::size_t bytes = 0;
     for (auto _ : s) {
-        auto out = subtitle::writeSrt(events);
+        auto out = write(doc);
         bytes = out.size();
         benchmark::DoNotOptimize(out);
     }
     s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations() * bytes));
 }
+void SrtWrite_Qelvo(benchmark::State& s) {
+    measureWrite(s, subtitle::parseSrt(srtInput(static_cast<int>(s.range(0)))),
+                 [](const auto& d) { return subtitle::writeSrt(d); });
+}
 void AssWrite_Qelvo(benchmark::State& s) {
-    auto doc = subtitle::parseAss(assInput(static_cast<int>(s.range(0))));
-    std::size_t bytes = 0;
-    for (auto _ : s) {
-        auto out = subtitle::writeAss(doc);
-        bytes = out.size();
-        benchmark::DoNotOptimize(out);
-    }
-    s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations() * bytes));
+    measureWrite(s, subtitle::parseAss(assInput(static_cast<int>(s.range(0)))),
+                 [](const auto& d) { return subtitle::writeAss(d); });
 }
 
 // A script of 1000 lines carrying a 5 MB [Fonts] section, read and written.
@@ -99,14 +98,7 @@ void AssReadFonts_Qelvo(benchmark::State& s) {
     measure(s, fontsInput(), [](const std::string& t) { return subtitle::parseAss(t); });
 }
 void AssWriteFonts_Qelvo(benchmark::State& s) {
-    auto doc = subtitle::parseAss(fontsInput());
-    std::size_t bytes = 0;
-    for (auto _ : s) {
-        auto out = subtitle::writeAss(doc);
-        bytes = out.size();
-        benchmark::DoNotOptimize(out);
-    }
-    s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations() * bytes));
+    measureWrite(s, subtitle::parseAss(fontsInput()), [](const auto& d) { return subtitle::writeAss(d); });
 }
 
 // The machine is shared: each size runs three times and the summary takes the
