@@ -17,6 +17,7 @@ constexpr Command commands[] = {
     {"scale", "scale FACTOR [--anchor MS] FILE", scaleCommand},
     {"check", "check FILE", checkCommand},
     {"state", "state export | state import FILE   (the work state; needs the Secret Service)", stateCommand},
+    {"state", "state kept [NAME [--raw]]   (stored states that did not open, kept aside)", stateCommand},
     {"tools", "tools list", toolsCommand},
     {"tools", "tools set KEY PATH   (a blank PATH removes the custom path)", toolsCommand},
     {"preset", "preset default", presetCommand},

@@ -1,12 +1,15 @@
 // The state subcommands: export prints the stored work state of the current
 // user as JSON; import replaces it with a JSON file, sealed under this
-// device's key. Both need the Secret Service, where the device key lives.
+// device's key; kept lists the stored states the program could not open and
+// kept aside, and exports one. They need the Secret Service, where the
+// device key lives (except for listing and the raw export).
 
 #include <glib.h>
 
 #include <atomic>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "arguments.h"
@@ -15,6 +18,7 @@
 #include "platform/glib_dispatcher.h"
 #include "state/device_key.h"
 #include "state/json.h"
+#include "state/kept_state.h"
 #include "state/sealed_state.h"
 #include "state/secret_service_storage.h"
 #include "state/seed.h"
@@ -63,11 +67,19 @@ Json readStateFile(const std::string& path) {
     return j;
 }
 
-int exportState() {
+// The stored value under `key` of this user's storage; throws when there is none.
+std::string storedValue(const std::string& key, const std::string& what) {
     auto file = state::defaultStoragePath();
-    if (!std::filesystem::exists(file)) throw InputError("no stored state in " + file.string());
-    auto sealed = state::SqliteKeyValueStorage(file).read(state::stateKey);
-    if (!sealed) throw InputError("no stored state in " + file.string());
+    if (!std::filesystem::exists(file)) throw InputError("no " + what + " in " + file.string());
+    state::StoredValue v = state::SqliteKeyValueStorage(file).lookup(key);
+    if (v.kind == state::StoredValue::Kind::Failed)
+        throw InputError("could not read " + file.string() + ": " + v.detail);
+    if (v.kind == state::StoredValue::Kind::Absent) throw InputError("no " + what + " in " + file.string());
+    return v.value;
+}
+
+// Prints the sealed state opened with the device key, as JSON.
+int printOpened(const std::string& sealed) {
     // Only reads the key: making one here would not open anything.
     platform::GlibDispatcher ui;
     state::SecretServiceCredentialStorage credentials(ui);
@@ -83,11 +95,39 @@ int exportState() {
     auto key = state::parseDeviceKey(lookup.value);
     state::wipeText(lookup.value);
     if (!key) throw InputError("the device key in the Secret Service is damaged");
-    auto json = state::openState(*sealed, *key);
+    auto json = state::openState(sealed, *key);
     state::wipeKey(*key);
     if (!json) throw InputError("the stored state does not open with this device's key");
     writeOut(json->dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
     return 0;
+}
+
+int exportState() { return printOpened(storedValue(state::stateKey, "stored state")); }
+
+// One line per kept state: its name (the time it was kept) and its size.
+int listKept() {
+    auto file = state::defaultStoragePath();
+    if (!std::filesystem::exists(file)) return 0;
+    state::SqliteKeyValueStorage storage(file);
+    auto keys = storage.keysWithPrefix(state::keptStatePrefix);
+    if (!keys) throw InputError("could not read " + file.string());
+    std::string out;
+    for (const auto& key : *keys) {
+        auto value = storage.read(key);
+        out += key.substr(std::string_view(state::keptStatePrefix).size()) + "\t" +
+               std::to_string(value ? value->size() : 0) + " bytes\n";
+    }
+    writeOut(out);
+    return 0;
+}
+
+int exportKept(const std::string& name, bool raw) {
+    std::string sealed = storedValue(state::keptStatePrefix + name, "kept state " + name);
+    if (raw) {
+        writeOut(sealed + "\n");
+        return 0;
+    }
+    return printOpened(sealed);
 }
 
 int importState(const std::string& path) {
@@ -114,7 +154,7 @@ int importState(const std::string& path) {
 }  // namespace
 
 int stateCommand(const Args& args) {
-    if (args.empty()) throw UsageError("state needs export or import");
+    if (args.empty()) throw UsageError("state needs export, import or kept");
     Args rest(args.begin() + 1, args.end());
     if (args.front() == "export") {
         parseArgs(rest, {}, {}, 0);
@@ -123,6 +163,11 @@ int stateCommand(const Args& args) {
     if (args.front() == "import") {
         auto a = parseArgs(rest, {}, {}, 1);
         return importState(a.positional[0]);
+    }
+    if (args.front() == "kept") {
+        if (rest.empty()) return listKept();
+        auto a = parseArgs(rest, {}, {"--raw"}, 1);
+        return exportKept(a.positional[0], a.has("--raw"));
     }
     throw UsageError("unknown state command: " + args.front());
 }

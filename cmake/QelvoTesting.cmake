@@ -13,5 +13,8 @@ function(qelvo_add_test name)
   if(T_LABELS)
     list(GET T_LABELS 0 label)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
+  # A case that skips (a service missing outside the test command) counts as
+  # skipped, not passed.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label}
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()

@@ -3,6 +3,9 @@
 # and stopped afterwards: a D-Bus session with an unlocked gnome-keyring,
 # an Xvfb display, and a PostgreSQL cluster in a temporary directory.
 set -euo pipefail
+# Every service is there, so a test that finds one missing fails instead of
+# skipping (tests/common/services.h).
+export QELVO_REQUIRE_SERVICES=1
 if [ -z "${QELVO_IN_SESSION:-}" ]; then
   export QELVO_IN_SESSION=1
   exec dbus-run-session -- "$0" "$@"

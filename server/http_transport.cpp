@@ -8,6 +8,9 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <iostream>
 #include <optional>
@@ -131,6 +134,7 @@ struct HttpTransport::State {
     asio::thread_pool workers;
     std::optional<asio::ssl::context> tls;
     tcp::acceptor acceptor;
+    tcp protocol = tcp::v4();  // the listening address's
     asio::steady_timer retry;  // after accept failed for want of descriptors
     asio::steady_timer grace;
     asio::executor_work_guard<asio::io_context::executor_type> keepRunning;
@@ -404,10 +408,25 @@ void refuseAtOnce(tcp::socket& socket, const std::string& answer, bool tls) {
 
 }  // namespace
 
+// Sockets are opened and accepted close-on-exec (Asio does neither): the
+// desktop runs this server inside itself, and a descriptor without the flag
+// goes to every process it starts meanwhile (the web engine's among them),
+// which could then accept our connections and keep the port taken.
 void HttpTransport::State::accept() {
-    acceptor.async_accept([this](error_code ec, tcp::socket socket) {
+    acceptor.async_wait(tcp::acceptor::wait_read, [this](error_code ec) {
         if (stopping) return;
-        if (ec) {
+        const int fd = ec ? -1 : ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0 && !ec &&
+            (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR)) {
+            accept();  // the connection went before it was taken
+            return;
+        }
+        tcp::socket socket(io);
+        if (fd >= 0) {
+            socket.assign(protocol, fd, ec);
+            if (ec) ::close(fd);
+        }
+        if (fd < 0 || ec) {
             // Out of descriptors (or a transient error): try again shortly
             // rather than spinning; the connections still open go on.
             retry.expires_after(std::chrono::milliseconds(50));
@@ -486,10 +505,14 @@ HttpTransport::HttpTransport(const TransportOptions& options, RequestHandler han
         const auto endpoints = resolver.resolve(options.host, std::to_string(options.port),
                                                 tcp::resolver::passive | tcp::resolver::numeric_service);
         const tcp::endpoint endpoint = endpoints.begin()->endpoint();
-        t.acceptor.open(endpoint.protocol());
+        t.protocol = endpoint.protocol();
+        const int fd = ::socket(t.protocol.family(), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+        if (fd < 0) throw boost::system::system_error(error_code(errno, boost::system::system_category()));
+        t.acceptor.assign(t.protocol, fd);
         t.acceptor.set_option(tcp::acceptor::reuse_address(true));
         t.acceptor.bind(endpoint);
         t.acceptor.listen(asio::socket_base::max_listen_connections);
+        t.acceptor.non_blocking(true);  // a connection gone before accept4 must not block the loop
         t.port = t.acceptor.local_endpoint().port();
     } catch (const boost::system::system_error& e) {
         throw std::runtime_error("cannot listen on " + options.host + ":" + std::to_string(options.port) +

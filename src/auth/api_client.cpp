@@ -4,6 +4,7 @@
 #include "server_url.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <cctype>
 #include <deque>
@@ -54,6 +55,12 @@ struct Transfer {
         if (easy) curl_easy_cleanup(easy);
     }
 };
+
+// Connections are opened close-on-exec (libcurl does not): a descriptor
+// without the flag goes to every process the window starts meanwhile.
+curl_socket_t openCloseOnExec(void*, curlsocktype, curl_sockaddr* address) {
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -219,6 +226,7 @@ void ApiClient::apiRequest(ApiRequest request, Done done) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openCloseOnExec);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // A redirect could carry the bearer token elsewhere or drop TLS; the API has none.

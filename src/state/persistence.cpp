@@ -1,6 +1,7 @@
 #include "persistence.h"
 
 #include "device_key.h"
+#include "kept_state.h"
 #include "platform/observers.h"
 #include "sealed_state.h"
 #include "seed.h"
@@ -39,6 +40,7 @@ struct Persistence::Core {
 
     // Writer thread only.
     PersistenceStatus reported;
+    int readFailures = 0;  // in a row
     SealBuffers buffers;
     // The key of the last save, kept for the final write on stop: asking the
     // credential storage then would wait for the UI thread, which is joining
@@ -85,7 +87,14 @@ struct Persistence::Core {
 
     Outcome load(std::stop_token stop) {
         std::optional<AppState> loadedState;
-        if (auto stored = storage.read(stateKey)) {
+        StoredValue stored = storage.lookup(stateKey);
+        if (stored.kind == StoredValue::Kind::Failed) {
+            if (++readFailures >= options.readFailuresReported)
+                report({PersistenceStatus::Kind::ReadFailed, stored.detail});
+            return Outcome::Failed;
+        }
+        readFailures = 0;
+        if (stored.kind == StoredValue::Kind::Found) {
             DeviceKeyAccess key = getDeviceKey(credentials, stop);
             if (key.kind == DeviceKeyAccess::Kind::Stopped) return Outcome::Stopped;
             if (key.kind != DeviceKeyAccess::Kind::Ready) {
@@ -94,9 +103,15 @@ struct Persistence::Core {
                 reportKeyProblem(key);
                 return Outcome::Failed;
             }
-            std::optional<Json> json = openState(*stored, key.key);
+            std::optional<Json> json = openState(stored.value, key.key);
             wipeKey(key.key);
-            if (json) loadedState = appStateFromJson(*json, buildSeed(options.clock()));
+            if (json) {
+                loadedState = appStateFromJson(*json, buildSeed(options.clock()));
+            } else if (!keepStateAside(storage, stored.value, options.clock())) {
+                report({PersistenceStatus::Kind::WriteFailed,
+                        "the unreadable stored state could not be kept aside"});
+                return Outcome::Failed;
+            }
         }
         {
             std::lock_guard lock(mutex);

@@ -7,6 +7,11 @@
 // replace each other: only the newest is written next, so the stored value
 // always ends as the newest state.
 //
+// A stored state that cannot be read (the storage is busy or failing) is not
+// taken for "nothing stored": the state stays unloaded, nothing is written
+// over it, and the load is tried again. One that is read but does not open
+// is kept aside under its own key before the seed replaces it.
+//
 // Work is saved only while the device key can be read. When the credential
 // storage is unavailable or holds something that is not a key, nothing is
 // written (an unreadable key must never be replaced, nor the stored state
@@ -30,6 +35,7 @@ class Store;
 struct PersistenceStatus {
     enum class Kind {
         Loading,         // the stored state has not been read yet
+        ReadFailed,      // the stored state has not been readable for a while: nothing is saved
         Saved,           // every change so far is stored (or about to be)
         KeyUnavailable,  // the credential storage cannot be read: nothing is saved
         KeyInvalid,      // the stored device key is damaged: nothing is saved
@@ -47,6 +53,9 @@ public:
     struct Options {
         // How long to wait before trying again after a failed load or save.
         std::chrono::milliseconds retryDelay = std::chrono::seconds(3);
+        // Failed reads in a row before the status says so: one busy moment
+        // of the storage is not worth telling the user about.
+        int readFailuresReported = 2;
         Clock clock = nowMillis;  // for the seed built when loading
     };
 

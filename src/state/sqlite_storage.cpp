@@ -44,18 +44,29 @@ void makePrivateFolder(const std::filesystem::path& dir) {
     }
 }
 
-SqliteKeyValueStorage::SqliteKeyValueStorage(const std::filesystem::path& file) {
+SqliteKeyValueStorage::SqliteKeyValueStorage(const std::filesystem::path& file,
+                                             std::chrono::milliseconds busyWait)
+    : file_(file), busyWait_(busyWait) {
     makePrivateFolder(file.parent_path());
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+    std::lock_guard lock(mutex_);
+    open();
+}
+
+SqliteKeyValueStorage::~SqliteKeyValueStorage() { sqlite3_close(db_); }
+
+std::string SqliteKeyValueStorage::open() {
+    if (db_) return {};
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return;
+        std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        return "cannot open " + file_.string() + ": " + why;
     }
     // Another process (the command-line tool) may write now and then: wait
     // for it rather than fail. NORMAL sync under WAL keeps every commit whole
     // across a crash of the program; only a power loss may drop the newest.
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db, static_cast<int>(busyWait_.count()));
     // The state is one value of megabytes rewritten on every change: large
     // pages cut the pages written per save from hundreds to tens (the size
     // only takes effect on a new file), and the log is checkpointed and
@@ -67,21 +78,43 @@ SqliteKeyValueStorage::SqliteKeyValueStorage(const std::filesystem::path& file) 
         "PRAGMA wal_autocheckpoint=256;"
         "PRAGMA journal_size_limit=33554432;"
         "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
-    if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(db_);
-        db_ = nullptr;
+    if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::string why = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return "cannot open " + file_.string() + ": " + why;
     }
+    db_ = db;
+    return {};
 }
 
-SqliteKeyValueStorage::~SqliteKeyValueStorage() { sqlite3_close(db_); }
-
-std::optional<std::string> SqliteKeyValueStorage::read(const std::string& key) {
+StoredValue SqliteKeyValueStorage::lookup(const std::string& key) {
     std::lock_guard lock(mutex_);
-    if (!db_) return std::nullopt;
+    if (std::string why = open(); !why.empty()) return {StoredValue::Kind::Failed, {}, why};
     Statement s(db_, "SELECT value FROM kv WHERE key = ?1");
-    if (!s.bind(1, key) || sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
+    if (!s.bind(1, key)) return {StoredValue::Kind::Failed, {}, sqlite3_errmsg(db_)};
+    int step = sqlite3_step(s.stmt);
+    if (step == SQLITE_DONE) return {StoredValue::Kind::Absent, {}, {}};
+    if (step != SQLITE_ROW) return {StoredValue::Kind::Failed, {}, sqlite3_errmsg(db_)};
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
-    return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s.stmt, 0)));
+    return {StoredValue::Kind::Found,
+            std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s.stmt, 0))),
+            {}};
+}
+
+std::optional<std::vector<std::string>> SqliteKeyValueStorage::keysWithPrefix(const std::string& prefix) {
+    std::lock_guard lock(mutex_);
+    if (!open().empty()) return std::nullopt;
+    // substr rather than LIKE: the prefix may hold the pattern characters.
+    Statement s(db_, "SELECT key FROM kv WHERE substr(key, 1, length(?1)) = ?1 ORDER BY key");
+    if (!s.bind(1, prefix)) return std::nullopt;
+    std::vector<std::string> keys;
+    int step;
+    while ((step = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
+        keys.emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s.stmt, 0)));
+    }
+    if (step != SQLITE_DONE) return std::nullopt;
+    return keys;
 }
 
 bool SqliteKeyValueStorage::write(const std::string& key, const std::string& value) {
@@ -97,7 +130,7 @@ bool SqliteKeyValueStorage::remove(const std::string& key) {
 
 bool SqliteKeyValueStorage::run(const char* sql, const std::string& key, const std::string* value) {
     std::lock_guard lock(mutex_);
-    if (!db_) return false;
+    if (!open().empty()) return false;
     Statement s(db_, sql);
     if (!s.bind(1, key) || (value && !s.bind(2, *value))) return false;
     return sqlite3_step(s.stmt) == SQLITE_DONE;

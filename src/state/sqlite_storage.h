@@ -1,12 +1,15 @@
 #pragma once
 // Key-value storage in one SQLite file (write-ahead log, one connection
 // shared by this process's threads). A file that cannot be opened gives a
-// storage whose reads find nothing and whose writes fail; nothing throws.
+// storage whose reads and writes fail until a later call opens it (another
+// process may have held it, or the disk may come back); nothing throws.
 
 #include "key_value_storage.h"
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 struct sqlite3;
 
@@ -21,20 +24,30 @@ void makePrivateFolder(const std::filesystem::path& dir);
 class SqliteKeyValueStorage final : public KeyValueStorage {
 public:
     // Creates the file and its folder (readable by the user alone) if needed.
-    explicit SqliteKeyValueStorage(const std::filesystem::path& file);
+    // A call waits up to `busyWait` for another connection's lock.
+    explicit SqliteKeyValueStorage(const std::filesystem::path& file,
+                                   std::chrono::milliseconds busyWait = std::chrono::seconds(5));
     ~SqliteKeyValueStorage() override;
     SqliteKeyValueStorage(const SqliteKeyValueStorage&) = delete;
     SqliteKeyValueStorage& operator=(const SqliteKeyValueStorage&) = delete;
 
     bool isOpen() const { return db_ != nullptr; }
 
-    std::optional<std::string> read(const std::string& key) override;
+    StoredValue lookup(const std::string& key) override;
     bool write(const std::string& key, const std::string& value) override;
     bool remove(const std::string& key) override;
 
+    // The keys that begin with `prefix`, in order; nothing when the read failed.
+    std::optional<std::vector<std::string>> keysWithPrefix(const std::string& prefix);
+
 private:
+    // Under the mutex: opens the file when it is not open yet. Empty when
+    // open, else why not.
+    std::string open();
     bool run(const char* sql, const std::string& key, const std::string* value);
 
+    std::filesystem::path file_;
+    std::chrono::milliseconds busyWait_;
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
 };

@@ -1,36 +1,18 @@
 // The account forms' checks as tables of cases.
 #include "auth/account_rules.h"
 
+#include "../common/account_names.h"
+
 #include <gtest/gtest.h>
 
 namespace qelvo::auth {
 namespace {
 
 TEST(AccountRules, AccountNames) {
-    struct Case {
-        std::string name;
-        bool valid;
-    } cases[] = {
-        {"ab", true},
-        {" ab ", true},
-        {"小林", true},
-        {"翻译_01", true},
-        {std::string(24, 'x'), true},
-        {"a", false},
-        {std::string(25, 'x'), false},
-        {"a-b", false},
-        {"a b", false},
-        {"ａｂ", false},  // full-width letters are not ASCII
-        {"龥a", true},    // U+9FA5, the last ideograph allowed
-        {"\xE9\xBE\xA6"
-         "a",
-         false},  // U+9FA6 lies beyond
-        {"\xFF\xFE"
-         "ab",
-         false},  // broken UTF-8
-        {"", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(isValidAccountName(c.name), c.valid) << c.name;
+    for (const auto& c : ::qelvo::testing::accountNameCases())
+        EXPECT_EQ(isValidAccountName(c.name), c.valid) << c.name;
+    // The forms trim what was typed before checking it.
+    EXPECT_TRUE(isValidAccountName(" ab "));
 }
 
 TEST(AccountRules, RegistrationReportsTheFirstBrokenRule) {

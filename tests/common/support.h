@@ -5,6 +5,7 @@
 
 #include "platform/virtual_time_dispatcher.h"
 #include "records/ids.h"
+#include "services.h"
 #include "state/credential_storage.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,8 @@ struct TempDir {
 
 inline bool haveSecretService() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
 
-#define QELVO_NEED_SECRET_SERVICE()                                                         \
-    do {                                                                                    \
-        if (!::qelvo::testing::haveSecretService())                                         \
-            GTEST_SKIP() << "needs the Secret Service: run under scripts/with-services.sh"; \
-    } while (0)
+#define QELVO_NEED_SECRET_SERVICE() \
+    QELVO_NEED_SERVICE(::qelvo::testing::haveSecretService(), "the Secret Service")
 
 // The real storage with every name put under a prefix of its own, so tests
 // running side by side in one keyring never see each other's secrets.

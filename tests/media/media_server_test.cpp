@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <regex>
 
@@ -156,6 +159,40 @@ TEST_F(MediaServerTest, KeepsTheConnectionForTheNextRequestAndAnswersHead) {
               std::string::npos);
     EXPECT_TRUE(answers.substr(0, second).ends_with("\r\n\r\n"));  // no body for HEAD
     EXPECT_TRUE(answers.ends_with("\r\n\r\n" + bytes.substr(2, 3)));
+}
+
+// Closing the window while the page still holds connections: the server
+// ends them instead of waiting for the client, and each client sees the end.
+TEST_F(MediaServerTest, StopsWhileConnectionsAreOpen) {
+    auto server = std::make_unique<MediaServer>();
+    auto url = server->create((dir / "episode.mkv").string());
+    ASSERT_TRUE(url);
+    auto a = split(*url);
+    auto open = [&] {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(a.port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    };
+    int idle = open();     // connected, nothing asked yet
+    int reading = open();  // asked for the whole file, hardly read
+    std::string request = "GET " + a.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(reading, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    char first;
+    ASSERT_EQ(::recv(reading, &first, 1, 0), 1);  // the answer has begun
+
+    server.reset();
+    for (int fd : {idle, reading}) {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        }
+        EXPECT_TRUE(n == 0 || errno == ECONNRESET) << std::strerror(errno);
+        ::close(fd);
+    }
 }
 
 TEST(ByteRange, TheRangeHeaderAgainstTheFileSize) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../common/services.h"
 #include "media_files.h"
 #include "media_server.h"
 
@@ -55,7 +56,7 @@ TEST(Playback, ServedFilesPlayInTheEnginesPlayer) {
     // No accessibility bus: it would outlive the test holding its output open.
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GTK_A11Y", "none", 1);
-    if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    QELVO_NEED_SERVICE(std::getenv("DISPLAY") && gtk_init_check(nullptr, nullptr), "a display");
     WebKitWebContext* context = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(context, "qtest", servePage, nullptr, nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

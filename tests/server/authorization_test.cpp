@@ -23,7 +23,8 @@ struct Request {
 };
 
 // Team "甲组" with its owner, a team admin and a plain member without rights;
-// "spare" belongs only to the built-in team.
+// "spare" belongs only to the built-in team. Team "乙组" is another owner's,
+// with a member of its own: none of 甲组's people may change it.
 struct World {
     explicit World(Backend backend) : db(backend), server(db, {"--login-limit-address", "100000"}) {
         tokens[SysAdmin] = server.login("admin", adminPassword);
@@ -34,6 +35,10 @@ struct World {
         std::tie(tokens[TeamAdmin], ids[TeamAdmin]) = server.registerMember("tadmin", teamId);
         std::tie(tokens[Member], ids[Member]) = server.registerMember("plain", teamId);
         spareId = server.registerMember("spare", "t_qelvo").second;
+        const std::string otherOwner = server.registerManager("owner2", "乙组").first;
+        otherTeamId =
+            server.call("GET", "/session", {}, otherOwner).data()["user"]["teamIds"][0].get<std::string>();
+        otherMemberId = server.registerMember("other2", otherTeamId).second;
         // Handing ownership over and back leaves the first receiver an admin.
         makeTeamAdmin(teamId);
     }
@@ -64,6 +69,8 @@ struct World {
     const std::array<std::string, 5> names = {"", "plain", "tadmin", "owner1", "admin"};
     std::string teamId;
     std::string spareId;
+    std::string otherTeamId;
+    std::string otherMemberId;
     int counter = 0;
 };
 
@@ -132,6 +139,30 @@ const std::vector<Row>& rows() {
              return Request{"DELETE", "/teams/" + w.teamId + "/members/" + w.spareId};
          },
          {401, 403, 200, 200, 200}},
+        {"PATCH /teams/{another team's id} name",
+         [](World& w, Who) {
+             return Request{"PATCH", "/teams/" + w.otherTeamId, json{{"name", w.unique("乙组")}}};
+         },
+         {401, 403, 403, 403, 200}},
+        {"POST /teams/{another team's id}/members",
+         [](World& w, Who) {
+             w.server.call("DELETE", "/teams/" + w.otherTeamId + "/members/" + w.spareId, {},
+                           w.tokens[SysAdmin]);
+             return Request{"POST", "/teams/" + w.otherTeamId + "/members", json{{"username", "spare"}}};
+         },
+         {401, 403, 403, 403, 200}},
+        {"DELETE /teams/{another team's id}/members/{its member}",
+         [](World& w, Who) {
+             w.server.call("POST", "/teams/" + w.otherTeamId + "/members", json{{"username", "other2"}},
+                           w.tokens[SysAdmin]);
+             return Request{"DELETE", "/teams/" + w.otherTeamId + "/members/" + w.otherMemberId};
+         },
+         {401, 403, 403, 403, 200}},
+        {"PATCH /users/{another team's member} perms",
+         [](World& w, Who) {
+             return Request{"PATCH", "/users/" + w.otherMemberId, json{{"perms", {{"encode", true}}}}};
+         },
+         {401, 403, 403, 403, 200}},
         {"GET /users",
          [](World&, Who) {
              return Request{"GET", "/users"};

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a test suite once on SQLite and once on PostgreSQL.
 
+#include "../common/services.h"
 #include "server_process.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,8 @@ namespace qelvo::server::testing {
 class BackendTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        if (GetParam() == Backend::Postgres && !testPostgres())
-            GTEST_SKIP() << "QELVO_TEST_POSTGRES is not set";
+        if (GetParam() == Backend::Postgres)
+            QELVO_NEED_SERVICE(testPostgres(), "PostgreSQL (QELVO_TEST_POSTGRES)");
     }
 };
 
@@ -25,7 +26,7 @@ class ServedBackendTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         db = std::make_unique<TestDatabase>(GetParam());
         server =
             std::make_unique<ServerProcess>(*db, std::vector<std::string>{"--login-limit-address", "100000"});

@@ -1,31 +1,15 @@
 #include "validation.h"
 
+#include "../common/account_names.h"
+
 #include <gtest/gtest.h>
 
 namespace qelvo::server {
 namespace {
 
 TEST(Validation, AccountNames) {
-    struct Case {
-        std::string name;
-        bool valid;
-    };
-    const Case cases[] = {
-        {"ab", true},
-        {"a", false},
-        {std::string(24, 'a'), true},
-        {std::string(25, 'a'), false},
-        {"Xiao_Lin_01", true},
-        {"小林", true},
-        {"一龥", true},            // U+4E00 and U+9FA5, the ends of the range
-        {"\xE9\xBE\xA6x", false},  // U+9FA6, just past it
-        {"a-b", false},
-        {"a b", false},
-        {"ab\xff", false},
-        {"林\xE3\x80\x80", false},  // ideographic space inside
-        {"", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(isValidUsername(c.name), c.valid) << c.name;
+    for (const auto& c : ::qelvo::testing::accountNameCases())
+        EXPECT_EQ(isValidUsername(c.name), c.valid) << c.name;
 }
 
 TEST(Validation, PasswordsCountCharactersNotBytes) {

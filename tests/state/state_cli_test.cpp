@@ -2,6 +2,8 @@
 // Service and a storage file in a folder of the test's own.
 
 #include "state/json.h"
+#include "state/kept_state.h"
+#include "state/sealed_state.h"
 #include "state/sqlite_storage.h"
 #include "state/storage_lock.h"
 #include "support.h"
@@ -85,6 +87,31 @@ TEST_F(StateCliTest, AFileThatIsNotAStateChangesNothing) {
         EXPECT_NE(r.out.find("bad.json"), std::string::npos) << r.out;
     }
     EXPECT_EQ(Json::parse(cli("state export").out)["activeView"], "mux");
+}
+
+TEST_F(StateCliTest, StatesKeptAsideAreListedAndExported) {
+    EXPECT_EQ(cli("state kept").out, "");  // no storage yet: nothing kept
+    ASSERT_EQ(cli("state import " + file("ok.json", R"({"activeView": "mux"})")).code, 0);
+    auto storage = dir.path / "qelvo" / "storage.sqlite3";
+    std::string sealed = *SqliteKeyValueStorage(storage).read(stateKey);
+    // One kept while its key was away (it opens now), one damaged for good.
+    SqliteKeyValueStorage(storage).write(keptStateKey(1714566896789), sealed);
+    SqliteKeyValueStorage(storage).write(keptStateKey(1714570000000), "damaged");
+
+    Result listed = cli("state kept");
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_EQ(listed.out, "2024-05-01T12:34:56.789Z\t" + std::to_string(sealed.size()) +
+                              " bytes\n2024-05-01T13:26:40.000Z\t7 bytes\n");
+    Result opened = cli("state kept 2024-05-01T12:34:56.789Z");
+    ASSERT_EQ(opened.code, 0) << opened.out;
+    EXPECT_EQ(Json::parse(opened.out)["activeView"], "mux");
+    EXPECT_EQ(cli("state kept 2024-05-01T13:26:40.000Z --raw").out, "damaged\n");
+    Result damaged = cli("state kept 2024-05-01T13:26:40.000Z");
+    EXPECT_EQ(damaged.code, 1);
+    EXPECT_NE(damaged.out.find("does not open"), std::string::npos) << damaged.out;
+    Result unknown = cli("state kept 1999-01-01T00:00:00.000Z");
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_NE(unknown.out.find("no kept state"), std::string::npos) << unknown.out;
 }
 
 TEST_F(StateCliTest, WithoutTheSecretServiceItFailsClearly) {

@@ -7,6 +7,7 @@
 #include "records/ids.h"
 #include "state/credential_storage.h"
 #include "state/device_key.h"
+#include "state/key_value_storage.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,59 @@ private:
     bool available_ = true;
     int stores_ = 0;
     std::map<std::string, std::string> secrets_;
+};
+
+// An in-memory key-value storage whose reads and writes fail on demand.
+class FlakyStorage final : public KeyValueStorage {
+public:
+    void failReads(bool fail) {
+        std::lock_guard lock(mutex_);
+        failReads_ = fail;
+    }
+    void failWrites(bool fail) {
+        std::lock_guard lock(mutex_);
+        failWrites_ = fail;
+    }
+    std::map<std::string, std::string> values() {
+        std::lock_guard lock(mutex_);
+        return values_;
+    }
+    void put(const std::string& key, const std::string& value) {
+        std::lock_guard lock(mutex_);
+        values_[key] = value;
+    }
+    int writes() {
+        std::lock_guard lock(mutex_);
+        return writes_;
+    }
+
+    StoredValue lookup(const std::string& key) override {
+        std::lock_guard lock(mutex_);
+        if (failReads_) return {StoredValue::Kind::Failed, {}, "switched off"};
+        auto it = values_.find(key);
+        if (it == values_.end()) return {StoredValue::Kind::Absent, {}, {}};
+        return {StoredValue::Kind::Found, it->second, {}};
+    }
+    bool write(const std::string& key, const std::string& value) override {
+        std::lock_guard lock(mutex_);
+        ++writes_;
+        if (failWrites_) return false;
+        values_[key] = value;
+        return true;
+    }
+    bool remove(const std::string& key) override {
+        std::lock_guard lock(mutex_);
+        if (failWrites_) return false;
+        values_.erase(key);
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    bool failReads_ = false;
+    bool failWrites_ = false;
+    int writes_ = 0;
+    std::map<std::string, std::string> values_;
 };
 
 }  // namespace qelvo::state::testing

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
+#include "../common/services.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -79,9 +80,7 @@ protected:
         view = nullptr;
     }
 
-    void SetUp() override {
-        if (!view) GTEST_SKIP() << "no display";
-    }
+    void SetUp() override { QELVO_NEED_SERVICE(view, "a display"); }
 
     static void spinUntil(const bool& done) {
         gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
