@@ -119,11 +119,13 @@ void AuthProvider::restore() {
                             notify();
                             return;
                         }
-                        session_.current = userFromJson(member(outcome.data, field::user));
-                        notify();
-                        loadDirectory(token, session_.current->isAdmin, generation,
-                                      [this, generation](std::optional<ApiError>) {
+                        // The user is shown with the directory, as after a sign-in.
+                        User user = userFromJson(member(outcome.data, field::user));
+                        const bool isAdmin = user.isAdmin;
+                        loadDirectory(token, isAdmin, generation,
+                                      [this, generation, user = std::move(user)](std::optional<ApiError>) {
                                           if (generation != generation_) return;
+                                          session_.current = user;
                                           session_.loading = false;
                                           notify();
                                       });
@@ -168,16 +170,26 @@ void AuthProvider::loadDirectory(const std::string& token, bool isAdmin, std::ui
 
 void AuthProvider::signIn(const json& data, const char* fallback, Done done) {
     setGuest(false);
-    session_.current = userFromJson(member(data, field::user));
+    User user = userFromJson(member(data, field::user));
     setToken(textOf(member(data, field::token)));
-    notify();
     if (!token_) {
+        session_.current = std::move(user);
+        notify();
         answer(std::move(done), {true, {}, {}});
         return;
     }
-    loadDirectory(*token_, session_.current->isAdmin, generation_,
-                  [this, fallback, done = std::move(done)](std::optional<ApiError> error) {
+    // The user is shown once the directory is in: before it a signed-in user
+    // has no team, and the frame would put its no-team guide in place of the
+    // view for a moment, discarding what the view held.
+    const bool isAdmin = user.isAdmin;
+    loadDirectory(*token_, isAdmin, generation_,
+                  [this, user = std::move(user), generation = generation_, fallback,
+                   done = std::move(done)](std::optional<ApiError> error) {
                       // The server accepted the sign-in: token and user stay even when the load failed.
+                      if (generation == generation_) {
+                          session_.current = user;
+                          notify();
+                      }
                       answer(done, error ? AuthResult{false, messageOr(*error, fallback), {}}
                                          : AuthResult{true, {}, {}});
                   });

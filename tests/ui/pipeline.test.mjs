@@ -40,17 +40,17 @@ describe('pipeline view', () => {
       const seed = { chooser: '示例：深夜动画 S1（1080p BD）', tags: '当前项目1080pBDTV3 话', rows: seedRows, opened: null };
       await waitShown(d, seed);
       assert.equal(await d.findElement(By.css('.page-head h1')).getText(), '项目 / 流水线');
-      await d.sleep(1000);
 
       // A blank name does nothing; the type chosen stays after creating.
       const name = await d.findElement(By.css('input[placeholder="新项目名称"]'));
       await name.sendKeys('   ');
       await d.findElement(byText('button', '新建项目')).click();
-      await d.sleep(300);
+      // Choosing the type is a round trip after the click: once it shows, the click has been handled.
+      await choose(d, await d.findElement(By.css('.project-type')), 'OVA');
+      await waitForScript(d, 'return document.querySelector(".project-type .gselect-value").textContent', 'OVA');
       await waitShown(d, seed);
       await name.clear();
       await name.sendKeys('  新番  ');
-      await choose(d, await d.findElement(By.css('.project-type')), 'OVA');
       await d.findElement(byText('button', '新建项目')).click();
       await waitShown(d, { chooser: '新番（1080p BD）', tags: '当前项目1080pBDOVA1 话', rows: ['EP01|第 1 话|1/11|9%'], opened: null });
       assert.equal(await name.getAttribute('value'), '');
@@ -105,8 +105,6 @@ describe('pipeline view', () => {
     const d = app.driver;
     try {
       await waitShown(d, { chooser: '示例：深夜动画 S1（1080p BD）', tags: '当前项目1080pBDTV3 话', rows: seedRows, opened: null });
-      // Just after sign-in the frame may show the view anew, emptying its fields.
-      await d.sleep(1000);
       await d.findElement(By.css('input[placeholder="新项目名称"]')).sendKeys('新番');
       await d.findElement(byText('button', '新建项目')).click();
       const fresh = { chooser: '新番（1080p BD）', tags: '当前项目1080pBDTV1 话', rows: ['EP01|第 1 话|1/11|9%'], opened: null };
@@ -125,9 +123,14 @@ describe('pipeline view', () => {
       await logOut(d);
 
       // Without the project right: choosing works, every changing control is disabled.
+      // Signing in brings the view at once, never the no-team guide in its place for a moment
+      // (showing it discards the view and what its fields held).
+      await d.executeScript('window.sawGuide = false; new MutationObserver(() => { window.sawGuide ||= !!document.querySelector(".no-team"); })'
+        + '.observe(document.body, { childList: true, subtree: true })');
       await signIn(d, 'reader', 'secret-1');
       await waitForScript(d, screen, 'main', 20000);
       await waitShown(d, fresh);
+      assert.equal(await d.executeScript('return window.sawGuide'), false);
       await waitForScript(d, 'return !!document.querySelector(".ro-bar")', true);
       assert.equal(await d.findElement(byText('button', '新建项目')).isEnabled(), false);
       await choose(d, await projectChooser(d), '示例：深夜动画 S1（1080p BD）');
