@@ -4,7 +4,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, until } from 'selenium-webdriver';
-import { sleep, waitForScriptMatch } from './harness.mjs';
+import { waitForScript, waitForScriptMatch } from './harness.mjs';
 import { byText, newDataFolder, openAsGuest, openEditor, openSignedIn, startServer } from './app.mjs';
 
 // What the panel shows: field labels, colours, pressed chips, selects, disabled controls.
@@ -109,7 +109,10 @@ describe('preview style panel for a guest', () => {
       await d.executeScript('document.querySelectorAll(".preview-panel [disabled]").forEach((e) => e.removeAttribute("disabled"))');
       await (await chip(d, 'B')).click();
       await d.findElement(byText('button', '黄字黑底')).click();
-      await sleep(800);
+      // Switching the editor's layout is a round trip after the clicks: once it shows, they have been handled.
+      await d.findElement(byText('button', '上下')).click();
+      await waitForScript(d, 'return [...document.querySelectorAll(\'[aria-label="编辑器布局"] button\')].map((b) => b.getAttribute("aria-pressed")).join()',
+        'false,true');
       const v = await d.executeScript(shown);
       assert.deepEqual([v.labels[2], v.colours, v.pressed], ['背景不透明度 50%', ['#ffffff', '#0a0a0a'], ['◰']]);
     } finally {
