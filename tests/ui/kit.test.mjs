@@ -106,7 +106,11 @@ describe('select, toasts and clipboard', () => {
     await trigger('sel-top').click();
     await driver.actions().move({ x: 700, y: 600 }).click().perform();  // an empty part of the window
     await waitForScript(driver, 'return document.querySelectorAll(".gselect-menu").length', 0);
-    await sleep(200);
+    // Opening the menu again is a round trip after the outside click: once it shows, the click has been handled.
+    await trigger('sel-top').click();
+    await waitForScript(driver, 'return document.querySelectorAll(".gselect-menu").length', 1);
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await waitForScript(driver, 'return document.querySelectorAll(".gselect-menu").length', 0);
     assert.equal(await driver.executeScript(text('sel-log')), 'sel-top=2');
   });
 
@@ -191,9 +195,13 @@ describe('window shell', () => {
     const bar = await driver.executeScript(`const b = document.querySelector(".titlebar"); const r = b.getBoundingClientRect();
       return [getComputedStyle(b).display, r.top, r.height, r.width, [...b.querySelectorAll(".titlebar-btn")].map((x) => x.title)]`);
     assert.deepEqual(bar, ['flex', 0, 34, 1280, ['最小化', '最大化', '关闭']]);
+    // Every size the page takes is kept; a later resize that shows is the round trip after the small one.
+    await driver.executeScript('window.smallest = [innerWidth, innerHeight]; addEventListener("resize", () => { '
+      + 'window.smallest = [Math.min(smallest[0], innerWidth), Math.min(smallest[1], innerHeight)]; })');
     sh('xdotool', 'windowsize', win, '600', '400');
-    await sleep(300);
-    const [w, h] = await driver.executeScript('return [innerWidth, innerHeight]');
+    sh('xdotool', 'windowsize', win, '1100', '700');
+    await waitForScript(driver, 'return [innerWidth, innerHeight]', [1100, 700]);
+    const [w, h] = await driver.executeScript('return smallest');
     assert.ok(w >= 1000 && h >= 660, `shrunk to ${w} x ${h}`);
     sh('xdotool', 'windowsize', win, '1280', '820');
     await waitForScript(driver, 'return [innerWidth, innerHeight]', [1280, 820]);
@@ -204,7 +212,7 @@ describe('window shell', () => {
     sh('xdotool', 'mousemove', String(g.X + g.WIDTH - 2), String(g.Y + 400), 'mousedown', '1');
     for (const dx of [30, 60, 90]) {
       sh('xdotool', 'mousemove', String(g.X + g.WIDTH - 2 + dx), String(g.Y + 400));
-      await sleep(100);
+      await sleep(100);  // pointer motion spread over time, as the window manager's resize sees from a hand
     }
     sh('xdotool', 'mouseup', '1');
     await waitForScript(driver, 'return innerWidth', 1280 + 90);
