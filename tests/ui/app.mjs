@@ -97,10 +97,9 @@ export async function pickInChooser(title, file) {
   for (let i = 0; i < 100 && !dialog; i++) { await sleep(100); dialog = find(); }
   if (!dialog) throw new Error(`the chooser "${title}" did not open`);
   xdotool('windowactivate', '--sync', dialog);
+  // The chooser takes X's events in order: the location bar is open before the path's keys arrive.
   xdotool('key', 'ctrl+l');
-  await sleep(300);
   xdotool('type', '--delay', '20', file);
-  await sleep(300);
   for (let i = 0; i < 5 && find(); i++) {
     try { xdotool('windowactivate', '--sync', dialog); } catch { break; }
     xdotool('key', 'Return');

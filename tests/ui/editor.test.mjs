@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { sh, sleep, waitForScript, waitForScriptMatch } from './harness.mjs';
+import { sh, waitForScript, waitForScriptMatch } from './harness.mjs';
 import { adminPassword, byText, expectToast, importPasted, logOut, newDataFolder, openApp, openAsGuest, openEditor, openNav, openSignedIn,
   paste, pickInChooser, screen, signIn, srt, startServer } from './app.mjs';
 
@@ -60,11 +60,11 @@ const ass = (styles, dialogues) => '[Script Info]\nScriptType: v4.00+\n\n[V4+ St
   + '\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n'
   + dialogues.map(([style, text]) => `Dialogue: 0,0:00:01.00,0:00:02.00,${style},,0,0,0,,${text}\n`).join('');
 // Row n, scrolled to the middle of the screen first: the table's blocks are
-// drawn only near the screen.
+// drawn only near the screen, so the next frame is awaited too.
 async function row(driver, n) {
   const found = await driver.findElement(By.xpath(`//div[contains(@class,"line-row")][span[@class="c-num"]="${n}"]`));
-  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', found);
-  await sleep(100);
+  await driver.executeAsyncScript('arguments[0].scrollIntoView({ block: "center" }); '
+    + 'requestAnimationFrame(() => requestAnimationFrame(arguments[arguments.length - 1]))', found);
   return found;
 }
 // Selects the field's text and types over it (a chord's keys are let go only at the end of a call).
@@ -330,12 +330,11 @@ describe('subtitle editor for a guest', () => {
       await (await row(d, '1')).findElement(By.css('.del')).click();
       await (await row(d, '2')).findElement(By.css('textarea')).sendKeys('x');
       await importPasted(d, srt(['00:00:01,000', '00:00:02,000', 'guest']));
-      await sleep(800);
-      assert.equal(await d.executeScript(count), '4 条');
-      assert.equal(await exportText(d), before);
-
+      // Selecting a row is a round trip after the forced clicks: once it shows, they have been handled.
       await (await row(d, '3')).findElement(By.css('.c-num')).click();
       await waitForScript(d, 'return document.querySelectorAll(".line-row")[2].classList.contains("sel")', true);
+      assert.equal(await d.executeScript(count), '4 条');
+      assert.equal(await exportText(d), before);
 
       const pressed = 'return [...document.querySelectorAll(\'[aria-label="编辑器布局"] button\')].map((b) => b.getAttribute("aria-pressed")).join()';
       assert.equal(await d.executeScript(pressed), 'true,false');
@@ -348,7 +347,9 @@ describe('subtitle editor for a guest', () => {
       await d.executeScript('window.__animated = 0; const a = Element.prototype.animate; '
         + 'Element.prototype.animate = function (...args) { window.__animated++; return a.apply(this, args); }');
       await d.findElement(byText('button', '上下')).click();
-      await sleep(1000);
+      // A round trip that animates nothing: once the selection moves, the click has been handled.
+      await (await row(d, '2')).findElement(By.css('.c-num')).click();
+      await waitForScript(d, 'return document.querySelectorAll(".line-row")[1].classList.contains("sel")', true);
       assert.equal(await d.executeScript('return window.__animated'), 0);
       await waitForScript(d, pressed, 'false,true');
 
@@ -390,7 +391,8 @@ describe('a long document', () => {
       const box = await app.driver.findElement(By.xpath('//div[contains(@class,"line-row")][span[@class="c-num"]="5000"]//textarea'));
       await box.sendKeys(Key.END, typed);
       await waitForScript(app.driver, lastText, `第5000句 我们明天一起去看海吧\n${original}${typed}`, 20000);
-      await sleep(1500);
+      // The page's box holds the keys at once; the export shows them once the program has them all.
+      await waitForScriptMatch(app.driver, exportBox, (v) => v?.includes(`${original}${typed}`), 20000);
     } finally {
       await app.close();
     }
