@@ -147,7 +147,9 @@ describe('video and waveform timing with the edit right', () => {
     const box = await d.findElement(By.css('.line-row textarea'));
     const before = await d.executeScript(time);
     await box.sendKeys(' ', Key.ARROW_DOWN, ',');
-    await sleep(500);
+    // The export shows the text once the program has handled every key typed.
+    await waitForScriptMatch(d, 'document.querySelector(".export-box-wrap").scrollIntoView({ block: "center" }); '
+      + 'return document.querySelector(".export-box")?.value ?? null', (v) => v?.includes(' ,\n'));
     assert.equal(await d.executeScript(playLabel), '▶');
     assert.equal(await d.executeScript(time), before);
     assert.match(await box.getAttribute('value'), / ,$/);
@@ -176,7 +178,7 @@ describe('video and waveform timing with the edit right', () => {
       const [x0, y0, x1, y1] = [s.X + 60, s.Y + 40, g.X + target.x, g.Y + target.y];
       for (let i = 1; i <= 20; i++) {
         sh('xdotool', 'mousemove', String(Math.round(x0 + ((x1 - x0) * i) / 20)), String(Math.round(y0 + ((y1 - y0) * i) / 20)));
-        await sleep(30);
+        await sleep(30);  // pointer motion spread over time, as the drag protocol sees from a hand
       }
       await waitForScript(d, dropText, '松手即载入');
       sh('xdotool', 'mouseup', '1');
@@ -353,7 +355,9 @@ describe('video and waveform timing for a guest', () => {
       await drag(d, w, press, press + 60);
       await waitForScript(d, playHead, `▶ ${code(w.t(press))}`);
       await keys(d, Key.ARROW_UP, ',', '.', ctrl(Key.ARROW_RIGHT));
-      await sleep(800);
+      // Another press is a round trip after the keys: once its seek shows, they have been handled.
+      await drag(d, w, press - 40);
+      await waitForScript(d, playHead, `▶ ${code(w.t(press - 40))}`);
       const now = await d.executeScript(lines);
       assert.deepEqual(now.map((l) => l.slice(0, 3)), before.map((l) => l.slice(0, 3)));
       assert.equal(await d.findElement(By.css('.ed-zoom input[type=range]')).isEnabled(), false);
