@@ -55,6 +55,11 @@ async function optionsOf(d, css) {
 }
 
 const disabled = (d, css) => d.executeScript(`return [...document.querySelectorAll(${q(css)})].map((e) => e.disabled)`);
+// Asserts that the controls matching `css` are there and all have `expected` as their disabled flag.
+async function allDisabled(d, css, expected = true) {
+  const states = await disabled(d, css);
+  assert.ok(states.length > 0 && states.every((x) => x === expected), `${css}: ${JSON.stringify(states)}`);
+}
 
 describe('tool views', () => {
   let server;
@@ -367,15 +372,15 @@ describe('tool views', () => {
       await d.wait(until.elementLocated(By.css('.encode-view')), 10000);
       assert.deepEqual(await disabled(d, '.preset-bar .btn'), [true, true, true]);
       assert.deepEqual(await disabled(d, '.preset-bar .gselect-trigger'), [false]);
-      assert.ok((await disabled(d, '.preset-panel input, .preset-panel .gselect-trigger')).every((x) => x));
-      assert.ok((await disabled(d, '.io-panel input, .io-panel .path-pick')).every((x) => x));
-      assert.ok((await disabled(d, '.tool-paths input, .tool-paths .path-pick')).every((x) => !x));
+      await allDisabled(d, '.preset-panel input, .preset-panel .gselect-trigger');
+      await allDisabled(d, '.io-panel input, .io-panel .path-pick');
+      await allDisabled(d, '.tool-paths input, .tool-paths .path-pick', false);
       assert.equal(await d.executeScript(commandText), null);
       await choose(d, '.preset-select', 'Web 通用 H.264');
 
       await openNav(d, '片源 / 光盘');
       await d.wait(until.elementLocated(By.css('.source-view')), 10000);
-      assert.ok((await disabled(d, '.source-form input, .source-form .gselect-trigger, .source-form .btn')).every((x) => x));
+      await allDisabled(d, '.source-form input, .source-form .gselect-trigger, .source-form .btn');
       assert.deepEqual(await disabled(d, '.source-list tbody input, .source-list tbody .btn'), [true, true, false, true]);
       await d.findElement(By.css('.source-list tbody td:nth-child(2)')).click();
       await waitForScript(d, textOf('.source-list tr.sel td:nth-child(2)'), 'BD Vol.1 提取');
@@ -384,7 +389,7 @@ describe('tool views', () => {
 
       await openNav(d, '封装发布');
       await d.wait(until.elementLocated(By.css('.mux-view')), 10000);
-      assert.ok((await disabled(d, '.mux-job input, .mux-job .gselect-trigger, .mux-job .btn')).every((x) => x));
+      await allDisabled(d, '.mux-job input, .mux-job .gselect-trigger, .mux-job .btn');
       assert.equal(await d.executeScript(commandText), null);
     } finally {
       await app.close();
