@@ -71,10 +71,10 @@ Json readStateFile(const std::string& path) {
 std::string storedValue(const std::string& key, const std::string& what) {
     auto file = state::defaultStoragePath();
     if (!std::filesystem::exists(file)) throw InputError("no " + what + " in " + file.string());
-    state::StoredValue v = state::SqliteKeyValueStorage(file).lookup(key);
-    if (v.kind == state::StoredValue::Kind::Failed)
+    platform::StoredValue v = state::SqliteKeyValueStorage(file).lookup(key);
+    if (v.kind == platform::StoredValue::Kind::Failed)
         throw InputError("could not read " + file.string() + ": " + v.detail);
-    if (v.kind == state::StoredValue::Kind::Absent) throw InputError("no " + what + " in " + file.string());
+    if (v.kind == platform::StoredValue::Kind::Absent) throw InputError("no " + what + " in " + file.string());
     return v.value;
 }
 

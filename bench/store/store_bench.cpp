@@ -229,7 +229,7 @@ void BM_WholeSave(benchmark::State& bench) {
 }
 
 // Counts the writes of the state that reach the file.
-struct CountingStorage final : KeyValueStorage {
+struct CountingStorage final : platform::KeyValueStorage {
     SqliteKeyValueStorage inner;
     std::atomic<int> writes{0};
     explicit CountingStorage(const std::filesystem::path& file) : inner(file) {}

@@ -5,7 +5,7 @@
 #include "identity.h"
 #include "work_session.h"
 
-#include "auth/embedded_server.h"
+#include "embedded_server.h"
 #include "shell/frame.h"
 #include "shell/home_page.h"
 #include "state/sealed_state.h"
@@ -65,9 +65,9 @@ long long monotonicNs() {
     return ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-auth::ServerChoice chooseServerOrNone(const std::vector<std::string>& args, std::string& problem) {
+ServerChoice chooseServerOrNone(const std::vector<std::string>& args, std::string& problem) {
     try {
-        return auth::chooseServer(args);
+        return chooseServer(args);
     } catch (const std::exception& e) {
         // Local work and guest mode still work without a server; sign-in
         // then reports that the server cannot be reached.
@@ -83,7 +83,7 @@ auth::ServerChoice chooseServerOrNone(const std::vector<std::string>& args, std:
 class ServerStart {
 public:
     struct Result {
-        auth::ServerChoice choice;
+        ServerChoice choice;
         std::string problem;
     };
 
@@ -157,7 +157,7 @@ int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
     std::string openFile = subtitleFileArgument(args);
     Host host(options, context);
     std::string serverProblem;
-    auth::ServerChoice server;
+    ServerChoice server;
 
     ui::Runtime* runtime = nullptr;
     auto redraw = [&runtime] {

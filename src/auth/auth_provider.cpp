@@ -21,7 +21,7 @@ std::string messageOr(const ApiError& error, const char* fallback) {
 }  // namespace
 
 AuthProvider::AuthProvider(platform::Dispatcher& ui, ApiClient& api, state::CredentialStorage& credentials,
-                           state::KeyValueStorage& storage, std::int64_t startedAt)
+                           platform::KeyValueStorage& storage, std::int64_t startedAt)
     : ui_(ui), api_(api), credentials_(credentials), storage_(storage), startedAt_(startedAt) {
     session_.isGuest = storage_.read(guestKey) == "1";
     if (session_.isGuest) {

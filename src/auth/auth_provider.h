@@ -14,7 +14,7 @@
 #include "session.h"
 #include "state/clock.h"
 #include "state/credential_storage.h"
-#include "state/key_value_storage.h"
+#include "platform/key_value_storage.h"
 
 #include <functional>
 #include <map>
@@ -66,7 +66,7 @@ public:
     // Reads the guest flag and looks the token up, then restores the session.
     // `startedAt` stamps the built-in team of guest mode.
     AuthProvider(platform::Dispatcher& ui, ApiClient& api, state::CredentialStorage& credentials,
-                 state::KeyValueStorage& storage, std::int64_t startedAt = state::nowMillis());
+                 platform::KeyValueStorage& storage, std::int64_t startedAt = state::nowMillis());
     ~AuthProvider();
     AuthProvider(const AuthProvider&) = delete;
     AuthProvider& operator=(const AuthProvider&) = delete;
@@ -148,7 +148,7 @@ private:
     platform::Dispatcher& ui_;
     ApiClient& api_;
     state::CredentialStorage& credentials_;
-    state::KeyValueStorage& storage_;
+    platform::KeyValueStorage& storage_;
     std::int64_t startedAt_;
 
     Session session_;

@@ -16,7 +16,7 @@ std::string keptStateKey(std::int64_t unixMillis) {
     return keptStatePrefix + std::string(text);
 }
 
-bool keepStateAside(KeyValueStorage& storage, const std::string& sealed, std::int64_t unixMillis) {
+bool keepStateAside(platform::KeyValueStorage& storage, const std::string& sealed, std::int64_t unixMillis) {
     return storage.write(keptStateKey(unixMillis), sealed);
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <string>
-#include "key_value_storage.h"
+#include "platform/key_value_storage.h"
 
 namespace qelvo::state {
 
@@ -16,6 +16,6 @@ inline constexpr const char* keptStatePrefix = "qelvo.state.v1.kept.";
 std::string keptStateKey(std::int64_t unixMillis);
 
 // False when the value could not be stored (then nothing may be written over it).
-bool keepStateAside(KeyValueStorage& storage, const std::string& sealed, std::int64_t unixMillis);
+bool keepStateAside(platform::KeyValueStorage& storage, const std::string& sealed, std::int64_t unixMillis);
 
 }  // namespace qelvo::state

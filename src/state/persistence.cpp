@@ -19,7 +19,7 @@ using SteadyClock = std::chrono::steady_clock;
 }
 
 struct Persistence::Core {
-    KeyValueStorage& storage;
+    platform::KeyValueStorage& storage;
     CredentialStorage& credentials;
     platform::Dispatcher& dispatcher;
     Options options;
@@ -49,7 +49,7 @@ struct Persistence::Core {
 
     std::jthread writer;
 
-    Core(KeyValueStorage& s, CredentialStorage& c, platform::Dispatcher& d, Options o)
+    Core(platform::KeyValueStorage& s, CredentialStorage& c, platform::Dispatcher& d, Options o)
         : storage(s), credentials(c), dispatcher(d), options(std::move(o)) {}
 
     // Runs `task` on the UI thread while this core still exists.
@@ -87,14 +87,14 @@ struct Persistence::Core {
 
     Outcome load(std::stop_token stop) {
         std::optional<AppState> loadedState;
-        StoredValue stored = storage.lookup(stateKey);
-        if (stored.kind == StoredValue::Kind::Failed) {
+        platform::StoredValue stored = storage.lookup(stateKey);
+        if (stored.kind == platform::StoredValue::Kind::Failed) {
             if (++readFailures >= options.readFailuresReported)
                 report({PersistenceStatus::Kind::ReadFailed, stored.detail});
             return Outcome::Failed;
         }
         readFailures = 0;
-        if (stored.kind == StoredValue::Kind::Found) {
+        if (stored.kind == platform::StoredValue::Kind::Found) {
             DeviceKeyAccess key = getDeviceKey(credentials, stop);
             if (key.kind == DeviceKeyAccess::Kind::Stopped) return Outcome::Stopped;
             if (key.kind != DeviceKeyAccess::Kind::Ready) {
@@ -203,14 +203,14 @@ struct Persistence::Core {
     }
 };
 
-Persistence::Persistence(KeyValueStorage& storage, CredentialStorage& credentials,
+Persistence::Persistence(platform::KeyValueStorage& storage, CredentialStorage& credentials,
                          platform::Dispatcher& dispatcher, Options options)
     : core_(std::make_shared<Core>(storage, credentials, dispatcher, std::move(options))) {
     core_->self = core_;
     core_->writer = std::jthread([core = core_.get()](std::stop_token stop) { core->run(stop); });
 }
 
-Persistence::Persistence(KeyValueStorage& storage, CredentialStorage& credentials,
+Persistence::Persistence(platform::KeyValueStorage& storage, CredentialStorage& credentials,
                          platform::Dispatcher& dispatcher)
     : Persistence(storage, credentials, dispatcher, Options{}) {}
 

@@ -87,16 +87,16 @@ std::string SqliteKeyValueStorage::open() {
     return {};
 }
 
-StoredValue SqliteKeyValueStorage::lookup(const std::string& key) {
+platform::StoredValue SqliteKeyValueStorage::lookup(const std::string& key) {
     std::lock_guard lock(mutex_);
-    if (std::string why = open(); !why.empty()) return {StoredValue::Kind::Failed, {}, why};
+    if (std::string why = open(); !why.empty()) return {platform::StoredValue::Kind::Failed, {}, why};
     Statement s(db_, "SELECT value FROM kv WHERE key = ?1");
-    if (!s.bind(1, key)) return {StoredValue::Kind::Failed, {}, sqlite3_errmsg(db_)};
+    if (!s.bind(1, key)) return {platform::StoredValue::Kind::Failed, {}, sqlite3_errmsg(db_)};
     int step = sqlite3_step(s.stmt);
-    if (step == SQLITE_DONE) return {StoredValue::Kind::Absent, {}, {}};
-    if (step != SQLITE_ROW) return {StoredValue::Kind::Failed, {}, sqlite3_errmsg(db_)};
+    if (step == SQLITE_DONE) return {platform::StoredValue::Kind::Absent, {}, {}};
+    if (step != SQLITE_ROW) return {platform::StoredValue::Kind::Failed, {}, sqlite3_errmsg(db_)};
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
-    return {StoredValue::Kind::Found,
+    return {platform::StoredValue::Kind::Found,
             std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s.stmt, 0))),
             {}};
 }

@@ -4,7 +4,7 @@
 // storage whose reads and writes fail until a later call opens it (another
 // process may have held it, or the disk may come back); nothing throws.
 
-#include "key_value_storage.h"
+#include "platform/key_value_storage.h"
 
 #include <chrono>
 #include <filesystem>
@@ -21,7 +21,7 @@ std::filesystem::path defaultStoragePath();
 // Creates `dir` and its parents, readable by the user alone, when missing.
 void makePrivateFolder(const std::filesystem::path& dir);
 
-class SqliteKeyValueStorage final : public KeyValueStorage {
+class SqliteKeyValueStorage final : public platform::KeyValueStorage {
 public:
     // Creates the file and its folder (readable by the user alone) if needed.
     // A call waits up to `busyWait` for another connection's lock.
@@ -33,7 +33,7 @@ public:
 
     bool isOpen() const { return db_ != nullptr; }
 
-    StoredValue lookup(const std::string& key) override;
+    platform::StoredValue lookup(const std::string& key) override;
     bool write(const std::string& key, const std::string& value) override;
     bool remove(const std::string& key) override;
 

@@ -12,7 +12,7 @@ namespace {
 using Json = nlohmann::json;
 
 // The stored object, or an empty one when there is none or it is not an object.
-Json storedObject(state::KeyValueStorage& storage) {
+Json storedObject(platform::KeyValueStorage& storage) {
     auto text = storage.read(toolPathsKey);
     Json j = Json::parse(text.value_or("{}"), nullptr, /*allow_exceptions=*/false);
     return j.is_object() ? j : Json::object();
@@ -20,7 +20,7 @@ Json storedObject(state::KeyValueStorage& storage) {
 
 }  // namespace
 
-ToolPaths readToolPaths(state::KeyValueStorage& storage) {
+ToolPaths readToolPaths(platform::KeyValueStorage& storage) {
     ToolPaths paths;
     const Json stored = storedObject(storage);
     for (const auto& [key, value] : stored.items()) {
@@ -36,7 +36,7 @@ std::string toolPath(const ToolPaths& paths, std::string_view key) {
     return it == paths.end() ? std::string() : it->second;
 }
 
-bool setToolPath(state::KeyValueStorage& storage, std::string_view key, std::string_view text) {
+bool setToolPath(platform::KeyValueStorage& storage, std::string_view key, std::string_view text) {
     Json j = storedObject(storage);
     std::string_view trimmed = text::trimBothEnds(text);
     if (trimmed.empty()) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/key_value_storage.h"
+#include "platform/key_value_storage.h"
 
 namespace qelvo::tools {
 
@@ -19,7 +19,7 @@ using ToolPaths = std::map<std::string, std::string, std::less<>>;
 
 // The stored paths. A missing, malformed or non-object value counts as
 // empty; members that are not texts are skipped.
-ToolPaths readToolPaths(state::KeyValueStorage& storage);
+ToolPaths readToolPaths(platform::KeyValueStorage& storage);
 
 // The custom path of the tool, or the empty text.
 std::string toolPath(const ToolPaths& paths, std::string_view key);
@@ -27,7 +27,7 @@ std::string toolPath(const ToolPaths& paths, std::string_view key);
 // Stores `text`, trimmed, as the tool's path, or removes the tool's member
 // when the trimmed text is empty; other members stay as stored. False when
 // the storage did not take the write (the panel ignores that).
-bool setToolPath(state::KeyValueStorage& storage, std::string_view key, std::string_view text);
+bool setToolPath(platform::KeyValueStorage& storage, std::string_view key, std::string_view text);
 
 // The program text at the head of a command: the custom path (in double
 // quotes when it holds white space, nothing escaped), else the catalogue's

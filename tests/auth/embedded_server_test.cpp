@@ -1,4 +1,4 @@
-#include "auth/embedded_server.h"
+#include "embedded_server.h"
 #include "support.h"
 
 #include <sys/stat.h>
@@ -15,13 +15,13 @@ TEST(EmbeddedServer, StartsOnLoopbackAndHandsOverTheFirstPasswordOnce) {
     platform::VirtualTimeDispatcher ui;
     testing::TempDir dir;
     ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
-    EXPECT_EQ(embeddedDatabasePath(), dir.path / "qelvo" / "server.db");
+    EXPECT_EQ(desktop::embeddedDatabasePath(), dir.path / "qelvo" / "server.db");
 
     std::string password;
     {
         // The desktop's stderr ends in the system journal: the password goes to the window only.
         ::testing::internal::CaptureStderr();
-        auto choice = chooseServer({"qelvo"});
+        auto choice = desktop::chooseServer({"qelvo"});
         const std::string logged = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(choice.embedded);
         ASSERT_FALSE(choice.initialAdminPassword.empty());
@@ -44,7 +44,7 @@ TEST(EmbeddedServer, StartsOnLoopbackAndHandsOverTheFirstPasswordOnce) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // The next start keeps the account and has no password to show.
-    auto again = startEmbeddedServer(embeddedDatabasePath());
+    auto again = desktop::startEmbeddedServer(desktop::embeddedDatabasePath());
     EXPECT_EQ(again.initialAdminPassword, "");
     ProviderFixture f(ui, again.baseUrl);
     auto& auth = f.start();
@@ -52,7 +52,7 @@ TEST(EmbeddedServer, StartsOnLoopbackAndHandsOverTheFirstPasswordOnce) {
 }
 
 TEST(EmbeddedServer, AConfiguredServerStartsNothing) {
-    auto choice = chooseServer({"qelvo", "--server", "https://qelvo.example.org/api"});
+    auto choice = desktop::chooseServer({"qelvo", "--server", "https://qelvo.example.org/api"});
     EXPECT_EQ(choice.baseUrl, "https://qelvo.example.org/api");
     EXPECT_EQ(choice.embedded, nullptr);
     EXPECT_EQ(choice.initialAdminPassword, "");

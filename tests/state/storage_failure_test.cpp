@@ -54,15 +54,15 @@ TEST(SqliteStorageFailure, ALockedFileFailsInsteadOfReadingNothingAndOpensOnceFr
     {
         ExclusiveHold hold(file);
         SqliteKeyValueStorage kv(file, 50ms);  // opened while held: cannot set itself up
-        EXPECT_EQ(kv.lookup("k").kind, StoredValue::Kind::Failed);
-        EXPECT_EQ(kv.lookup("never-there").kind, StoredValue::Kind::Failed);
+        EXPECT_EQ(kv.lookup("k").kind, platform::StoredValue::Kind::Failed);
+        EXPECT_EQ(kv.lookup("never-there").kind, platform::StoredValue::Kind::Failed);
         EXPECT_FALSE(kv.keysWithPrefix("k"));
         EXPECT_FALSE(kv.write("k", "w"));
         hold.release();
-        StoredValue v = kv.lookup("k");
-        EXPECT_EQ(v.kind, StoredValue::Kind::Found);
+        platform::StoredValue v = kv.lookup("k");
+        EXPECT_EQ(v.kind, platform::StoredValue::Kind::Found);
         EXPECT_EQ(v.value, "v");
-        EXPECT_EQ(kv.lookup("never-there").kind, StoredValue::Kind::Absent);
+        EXPECT_EQ(kv.lookup("never-there").kind, platform::StoredValue::Kind::Absent);
         EXPECT_TRUE(kv.write("k", "w"));
     }
     // Once open under the write-ahead log, another writer holds back writes
@@ -92,7 +92,7 @@ struct ProgramRun {
     Persistence persistence;
     std::vector<Kind> statuses;
     platform::Subscription seen;
-    ProgramRun(KeyValueStorage& storage, CredentialStorage& credentials, platform::Dispatcher& ui)
+    ProgramRun(platform::KeyValueStorage& storage, CredentialStorage& credentials, platform::Dispatcher& ui)
         : persistence(storage, credentials, ui, {.retryDelay = 20ms, .clock = [] { return fixedNow; }}) {
         seen = persistence.subscribe([this](const PersistenceStatus& s) { statuses.push_back(s.kind); });
         persistence.attach(store);

@@ -7,7 +7,7 @@
 #include "records/ids.h"
 #include "state/credential_storage.h"
 #include "state/device_key.h"
-#include "state/key_value_storage.h"
+#include "platform/key_value_storage.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ private:
 };
 
 // An in-memory key-value storage whose reads and writes fail on demand.
-class FlakyStorage final : public KeyValueStorage {
+class FlakyStorage final : public platform::KeyValueStorage {
 public:
     void failReads(bool fail) {
         std::lock_guard lock(mutex_);
@@ -112,12 +112,12 @@ public:
         return writes_;
     }
 
-    StoredValue lookup(const std::string& key) override {
+    platform::StoredValue lookup(const std::string& key) override {
         std::lock_guard lock(mutex_);
-        if (failReads_) return {StoredValue::Kind::Failed, {}, "switched off"};
+        if (failReads_) return {platform::StoredValue::Kind::Failed, {}, "switched off"};
         auto it = values_.find(key);
-        if (it == values_.end()) return {StoredValue::Kind::Absent, {}, {}};
-        return {StoredValue::Kind::Found, it->second, {}};
+        if (it == values_.end()) return {platform::StoredValue::Kind::Absent, {}, {}};
+        return {platform::StoredValue::Kind::Found, it->second, {}};
     }
     bool write(const std::string& key, const std::string& value) override {
         std::lock_guard lock(mutex_);

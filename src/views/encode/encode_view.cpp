@@ -48,7 +48,7 @@ NodePtr select(std::string value, std::vector<SelectOption> options, bool editab
 
 class EncodeView final : public ui::View {
 public:
-    EncodeView(ui::ViewContext& cx, std::shared_ptr<state::KeyValueStorage> toolStorage)
+    EncodeView(ui::ViewContext& cx, std::shared_ptr<platform::KeyValueStorage> toolStorage)
         : cx_(cx),
           toolStorage_(std::move(toolStorage)),
           pickers_(cx.platform.dialogs, cx.invalidate),
@@ -374,7 +374,7 @@ private:
     }
 
     ui::ViewContext& cx_;
-    std::shared_ptr<state::KeyValueStorage> toolStorage_;
+    std::shared_ptr<platform::KeyValueStorage> toolStorage_;
     EncodePreset working_;
     tools::EncodePaths paths_;
     std::map<std::string, std::string> typed_;  // number inputs' own texts, by label
@@ -385,7 +385,7 @@ private:
 }  // namespace
 
 std::unique_ptr<ui::View> makeEncodeView(ui::ViewContext& cx,
-                                         std::shared_ptr<state::KeyValueStorage> toolStorage) {
+                                         std::shared_ptr<platform::KeyValueStorage> toolStorage) {
     return std::make_unique<EncodeView>(cx, std::move(toolStorage));
 }
 

@@ -3,7 +3,7 @@
 // team's presets, the live ffmpeg command with its checks, and the panel of
 // the machine's tool paths.
 
-#include "state/key_value_storage.h"
+#include "platform/key_value_storage.h"
 #include "ui/view.h"
 #include "views/tool_paths/machine_storage.h"
 
@@ -13,6 +13,6 @@ namespace qelvo::views::encode {
 
 // `toolStorage` holds the tool paths, read afresh for every command.
 std::unique_ptr<ui::View> makeEncodeView(
-    ui::ViewContext& cx, std::shared_ptr<state::KeyValueStorage> toolStorage = machineStorage());
+    ui::ViewContext& cx, std::shared_ptr<platform::KeyValueStorage> toolStorage = machineStorage());
 
 }  // namespace qelvo::views::encode

@@ -30,7 +30,7 @@ ui::Element deleteButton(bool editable) {
 
 class MuxView final : public ui::View {
 public:
-    MuxView(ui::ViewContext& cx, std::shared_ptr<state::KeyValueStorage> toolStorage)
+    MuxView(ui::ViewContext& cx, std::shared_ptr<platform::KeyValueStorage> toolStorage)
         : cx_(cx), toolStorage_(std::move(toolStorage)) {}
 
     NodePtr render() override {
@@ -184,14 +184,14 @@ private:
     }
 
     ui::ViewContext& cx_;
-    std::shared_ptr<state::KeyValueStorage> toolStorage_;
+    std::shared_ptr<platform::KeyValueStorage> toolStorage_;
     MuxDraft draft_;
 };
 
 }  // namespace
 
 std::unique_ptr<ui::View> makeMuxView(ui::ViewContext& cx,
-                                      std::shared_ptr<state::KeyValueStorage> toolStorage) {
+                                      std::shared_ptr<platform::KeyValueStorage> toolStorage) {
     return std::make_unique<MuxView>(cx, std::move(toolStorage));
 }
 

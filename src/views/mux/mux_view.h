@@ -2,7 +2,7 @@
 // The mux view: a release job's tracks, fonts and chapters, its mkvmerge
 // command live, and the team's saved jobs.
 
-#include "state/key_value_storage.h"
+#include "platform/key_value_storage.h"
 #include "ui/view.h"
 #include "views/tool_paths/machine_storage.h"
 
@@ -12,6 +12,6 @@ namespace qelvo::views::mux {
 
 // `toolStorage` holds the tool paths, read afresh for every command.
 std::unique_ptr<ui::View> makeMuxView(ui::ViewContext& cx,
-                                      std::shared_ptr<state::KeyValueStorage> toolStorage = machineStorage());
+                                      std::shared_ptr<platform::KeyValueStorage> toolStorage = machineStorage());
 
 }  // namespace qelvo::views::mux

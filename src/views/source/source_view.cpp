@@ -36,7 +36,7 @@ std::string toolLabel(const std::string& tool) {
 
 class SourceView final : public ui::View {
 public:
-    SourceView(ui::ViewContext& cx, std::shared_ptr<state::KeyValueStorage> toolStorage)
+    SourceView(ui::ViewContext& cx, std::shared_ptr<platform::KeyValueStorage> toolStorage)
         : cx_(cx), toolStorage_(std::move(toolStorage)), pickers_(cx.platform.dialogs, cx.invalidate) {}
 
     NodePtr render() override {
@@ -290,7 +290,7 @@ private:
     }
 
     ui::ViewContext& cx_;
-    std::shared_ptr<state::KeyValueStorage> toolStorage_;
+    std::shared_ptr<platform::KeyValueStorage> toolStorage_;
     SourceForm form_;
     std::optional<std::string> chosen_;   // the row chosen as the preview's target
     std::optional<std::string> editing_;  // the job the form is editing
@@ -300,7 +300,7 @@ private:
 }  // namespace
 
 std::unique_ptr<ui::View> makeSourceView(ui::ViewContext& cx,
-                                         std::shared_ptr<state::KeyValueStorage> toolStorage) {
+                                         std::shared_ptr<platform::KeyValueStorage> toolStorage) {
     return std::make_unique<SourceView>(cx, std::move(toolStorage));
 }
 

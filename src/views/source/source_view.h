@@ -2,7 +2,7 @@
 // The source extraction view: the team's disc-ripping jobs with their form,
 // list and the command preview of the chosen job.
 
-#include "state/key_value_storage.h"
+#include "platform/key_value_storage.h"
 #include "ui/view.h"
 #include "views/tool_paths/machine_storage.h"
 
@@ -12,6 +12,6 @@ namespace qelvo::views::source {
 
 // `toolStorage` holds the tool paths, read afresh for every command.
 std::unique_ptr<ui::View> makeSourceView(
-    ui::ViewContext& cx, std::shared_ptr<state::KeyValueStorage> toolStorage = machineStorage());
+    ui::ViewContext& cx, std::shared_ptr<platform::KeyValueStorage> toolStorage = machineStorage());
 
 }  // namespace qelvo::views::source

@@ -4,7 +4,7 @@
 
 namespace qelvo::views {
 
-std::shared_ptr<state::KeyValueStorage> machineStorage() {
+std::shared_ptr<platform::KeyValueStorage> machineStorage() {
     return std::make_shared<state::SqliteKeyValueStorage>(state::defaultStoragePath());
 }
 

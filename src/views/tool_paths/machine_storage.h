@@ -3,12 +3,12 @@
 // file the window's state and the command line use, so a path set with
 // `qelvo-cli tools set` shows in the next command a view builds.
 
-#include "state/key_value_storage.h"
+#include "platform/key_value_storage.h"
 
 #include <memory>
 
 namespace qelvo::views {
 
-std::shared_ptr<state::KeyValueStorage> machineStorage();
+std::shared_ptr<platform::KeyValueStorage> machineStorage();
 
 }  // namespace qelvo::views

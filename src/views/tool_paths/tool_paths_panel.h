@@ -5,7 +5,7 @@
 // belong to the machine, not to a team.
 
 #include "pickers.h"
-#include "state/key_value_storage.h"
+#include "platform/key_value_storage.h"
 #include "ui/element.h"
 #include "ui/kit/toasts.h"
 
@@ -18,12 +18,12 @@ class ToolPathsPanel {
 public:
     // Reads the stored paths once: the panel's texts start from them each
     // time it is shown, and then follow the user's typing.
-    ToolPathsPanel(state::KeyValueStorage& storage, Pickers& pickers, ui::kit::ToastList& toasts);
+    ToolPathsPanel(platform::KeyValueStorage& storage, Pickers& pickers, ui::kit::ToastList& toasts);
 
     ui::NodePtr render();
 
 private:
-    state::KeyValueStorage& storage_;
+    platform::KeyValueStorage& storage_;
     Pickers& pickers_;
     ui::kit::ToastList& toasts_;
     std::map<std::string, std::string, std::less<>> texts_;

@@ -1,7 +1,7 @@
 #include "embedded_server.h"
 
 #include "contract/contract.h"
-#include "server_url.h"
+#include "auth/server_url.h"
 #include "state/sqlite_storage.h"
 
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace qelvo::auth {
+namespace qelvo::desktop {
 
 namespace fs = std::filesystem;
 
@@ -43,8 +43,8 @@ ServerChoice startEmbeddedServer(const fs::path& database) {
 }
 
 ServerChoice chooseServer(const std::vector<std::string>& args) {
-    if (auto url = serverUrlSetting(args, processEnvironment)) return {*url, {}, nullptr};
+    if (auto url = auth::serverUrlSetting(args, auth::processEnvironment)) return {*url, {}, nullptr};
     return startEmbeddedServer(embeddedDatabasePath());
 }
 
-}  // namespace qelvo::auth
+}  // namespace qelvo::desktop

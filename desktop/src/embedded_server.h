@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qelvo::auth {
+namespace qelvo::desktop {
 
 struct ServerChoice {
     std::string baseUrl;
@@ -33,4 +33,4 @@ ServerChoice startEmbeddedServer(const std::filesystem::path& database);
 // embedded one started from embeddedDatabasePath(). Throws as above.
 ServerChoice chooseServer(const std::vector<std::string>& args);
 
-}  // namespace qelvo::auth
+}  // namespace qelvo::desktop

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace qelvo::state {
+namespace qelvo::platform {
 
 // What a read found. A failure (a busy or damaged file, an I/O error, a file
 // that did not open) is not "nothing stored": a caller that wrote over it on
@@ -41,4 +41,4 @@ public:
     }
 };
 
-}  // namespace qelvo::state
+}  // namespace qelvo::platform
