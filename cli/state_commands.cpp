@@ -74,7 +74,8 @@ std::string storedValue(const std::string& key, const std::string& what) {
     platform::StoredValue v = state::SqliteKeyValueStorage(file).lookup(key);
     if (v.kind == platform::StoredValue::Kind::Failed)
         throw InputError("could not read " + file.string() + ": " + v.detail);
-    if (v.kind == platform::StoredValue::Kind::Absent) throw InputError("no " + what + " in " + file.string());
+    if (v.kind == platform::StoredValue::Kind::Absent)
+        throw InputError("no " + what + " in " + file.string());
     return v.value;
 }
 

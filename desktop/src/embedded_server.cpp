@@ -1,7 +1,7 @@
 #include "embedded_server.h"
 
-#include "contract/contract.h"
 #include "auth/server_url.h"
+#include "contract/contract.h"
 #include "state/sqlite_storage.h"
 
 #include <fcntl.h>

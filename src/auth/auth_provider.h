@@ -9,12 +9,12 @@
 // inside the call. Observers are told after every change.
 
 #include "api_client.h"
+#include "platform/key_value_storage.h"
 #include "platform/lifetime_guard.h"
 #include "platform/observers.h"
 #include "session.h"
 #include "state/clock.h"
 #include "state/credential_storage.h"
-#include "platform/key_value_storage.h"
 
 #include <functional>
 #include <map>

@@ -23,8 +23,8 @@
 #include <string>
 #include "clock.h"
 #include "credential_storage.h"
-#include "platform/key_value_storage.h"
 #include "platform/dispatcher.h"
+#include "platform/key_value_storage.h"
 #include "platform/subscription.h"
 #include "records/records.h"
 
@@ -60,9 +60,10 @@ public:
     };
 
     // The storages and the dispatcher must outlive this object.
-    Persistence(platform::KeyValueStorage& storage, CredentialStorage& credentials, platform::Dispatcher& dispatcher,
-                Options options);
-    Persistence(platform::KeyValueStorage& storage, CredentialStorage& credentials, platform::Dispatcher& dispatcher);
+    Persistence(platform::KeyValueStorage& storage, CredentialStorage& credentials,
+                platform::Dispatcher& dispatcher, Options options);
+    Persistence(platform::KeyValueStorage& storage, CredentialStorage& credentials,
+                platform::Dispatcher& dispatcher);
     // Stops the writer; a save in progress is finished, then the newest
     // snapshot handed over is written with the device key of the last save
     // (none is written when no save has succeeded, as the key was never read).

@@ -3,11 +3,11 @@
 // worker threads run, temporary folders, credential storages for tests.
 
 #include "../common/support.h"
+#include "platform/key_value_storage.h"
 #include "platform/virtual_time_dispatcher.h"
 #include "records/ids.h"
 #include "state/credential_storage.h"
 #include "state/device_key.h"
-#include "platform/key_value_storage.h"
 
 #include <gtest/gtest.h>
 

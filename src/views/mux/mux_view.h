@@ -11,7 +11,7 @@
 namespace qelvo::views::mux {
 
 // `toolStorage` holds the tool paths, read afresh for every command.
-std::unique_ptr<ui::View> makeMuxView(ui::ViewContext& cx,
-                                      std::shared_ptr<platform::KeyValueStorage> toolStorage = machineStorage());
+std::unique_ptr<ui::View> makeMuxView(
+    ui::ViewContext& cx, std::shared_ptr<platform::KeyValueStorage> toolStorage = machineStorage());
 
 }  // namespace qelvo::views::mux

@@ -9,7 +9,8 @@ namespace qelvo::views {
 using ui::el;
 using ui::Event;
 
-ToolPathsPanel::ToolPathsPanel(platform::KeyValueStorage& storage, Pickers& pickers, ui::kit::ToastList& toasts)
+ToolPathsPanel::ToolPathsPanel(platform::KeyValueStorage& storage, Pickers& pickers,
+                               ui::kit::ToastList& toasts)
     : storage_(storage), pickers_(pickers), toasts_(toasts) {
     const tools::ToolPaths stored = tools::readToolPaths(storage_);
     for (const auto& tool : tools::toolCatalogue())
