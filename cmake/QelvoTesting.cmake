@@ -7,7 +7,7 @@ find_package(GTest REQUIRED)
 function(qelvo_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} qelvo_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   # Discovered tests take one label: a list would be split into properties.
   set(label unit)
   if(T_LABELS)

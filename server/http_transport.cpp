@@ -1,5 +1,7 @@
 #include "http_transport.h"
 
+#include "lib/text/hex.h"
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -35,29 +37,6 @@ constexpr auto drainTimeout = std::chrono::seconds(2);
 constexpr auto stopGrace = std::chrono::seconds(10);
 // File descriptors kept back from connections for the database and log files.
 constexpr int reservedDescriptors = 64;
-
-std::string percentDecoded(std::string_view path) {
-    std::string out;
-    out.reserve(path.size());
-    for (size_t i = 0; i < path.size(); ++i) {
-        auto hex = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        if (path[i] == '%' && i + 2 < path.size()) {
-            const int high = hex(path[i + 1]), low = hex(path[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += path[i];
-    }
-    return out;
-}
 
 std::string lastForwardedFor(const std::string& forwarded) {
     const auto comma = forwarded.rfind(',');
@@ -315,7 +294,7 @@ private:
         request.method = std::string(message.method_string());
         const beast::string_view target = message.target();
         const beast::string_view path = target.substr(0, target.find('?'));
-        request.path = percentDecoded(std::string_view(path.data(), path.size()));
+        request.path = text::percentDecoded(std::string_view(path.data(), path.size()));
         request.clientAddress = clientAddress_;
         for (const auto& field : message)
             request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));

@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "contract/contract.h"
+#include "lib/text/ascii_case.h"
 
 #include "validation.h"
 
@@ -25,10 +26,7 @@ HttpResponse send(const Reply& reply) {
 std::string bearerToken(const HttpRequest& req) {
     const std::string header = req.header("Authorization");
     constexpr std::string_view scheme = "Bearer ";
-    if (header.size() <= scheme.size() ||
-        !std::equal(scheme.begin(), scheme.end(), header.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        }))
+    if (header.size() <= scheme.size() || !text::equalsLowerAscii(header.substr(0, scheme.size()), "bearer "))
         return {};
     return header.substr(scheme.size());
 }

@@ -1,4 +1,5 @@
 // Sign-in, registration and accounts.
+#include "contract/account_name.h"
 #include "contract/contract.h"
 #include "fields.h"
 #include "lib/text/trim.h"
@@ -29,8 +30,6 @@ std::string waitText(std::chrono::seconds wait) {
     if (seconds < 60) return std::to_string(seconds) + " 秒";
     return std::to_string((seconds + 59) / 60) + " 分钟";
 }
-
-const char* const usernameRuleText = "用户名需 2–24 位，仅限中英文、数字、下划线";
 
 // The display name as stored: trimmed, the login name when left empty.
 std::string checkedDisplayName(const std::string& typed, const std::string& username) {
@@ -116,7 +115,7 @@ Reply Service::login(const json& body, const std::string& address) {
 Reply Service::registerAccount(const json& body, const std::string& address) {
     requireObject(body);
     const std::string username(text::trim(textField(body, field::username).value_or("")));
-    if (!isValidUsername(username)) return refusal(400, usernameRuleText);
+    if (!contract::isValidAccountName(username)) return refusal(400, contract::accountNameRuleText);
     const std::string password = textField(body, field::password).value_or("");
     checkPassword(password);
     const std::string displayName =

@@ -1,5 +1,6 @@
 #include "validation.h"
 
+#include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 #include "lib/text/utf8.h"
 
@@ -9,17 +10,6 @@ std::optional<size_t> codePointCount(std::string_view text) {
     const auto cps = text::codePoints(text);
     if (!cps) return std::nullopt;
     return cps->size();
-}
-
-bool isValidUsername(std::string_view name) {
-    const auto cps = text::codePoints(name);
-    if (!cps || cps->size() < 2 || cps->size() > 24) return false;
-    for (char32_t c : *cps) {
-        const bool ascii =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!ascii && !(c >= 0x4E00 && c <= 0x9FA5)) return false;
-    }
-    return true;
 }
 
 bool isValidPassword(std::string_view password) {
@@ -38,10 +28,7 @@ bool isPlainText(std::string_view text, size_t maxChars) {
 bool isIdText(std::string_view text) { return !text.empty() && isPlainText(text, 64); }
 
 std::string nameKey(std::string_view name) {
-    std::string key(text::trim(name));
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
+    return text::asciiLower(text::trim(name));
 }
 
 }  // namespace qelvo::server

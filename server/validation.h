@@ -12,10 +12,6 @@ namespace qelvo::server {
 // Number of code points, or nothing when `text` is not valid UTF-8.
 std::optional<size_t> codePointCount(std::string_view text);
 
-// 2 to 24 characters, each an ASCII letter, digit, underscore or a CJK
-// ideograph U+4E00..U+9FA5. `name` must already be trimmed.
-bool isValidUsername(std::string_view name);
-
 // At least 6 and at most 256 characters; spaces count.
 bool isValidPassword(std::string_view password);
 

@@ -2,7 +2,7 @@
 // thread pays (the change itself and handing the snapshot to the writer),
 // and what the writer thread pays per save, step by step.
 
-#include "platform/virtual_time_dispatcher.h"
+#include "virtual_time_dispatcher.h"
 #include "state/cipher.h"
 #include "state/json.h"
 #include "state/json_text.h"

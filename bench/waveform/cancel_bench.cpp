@@ -2,7 +2,7 @@
 // the editor is left: WaveformLoader::cancel() while the loader decodes a
 // real episode (QELVO_BENCH_MEDIA names it; run.sh passes the 24-minute one).
 #include "media/waveform_loader.h"
-#include "platform/virtual_time_dispatcher.h"
+#include "virtual_time_dispatcher.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,7 @@
 
 #include "byte_range.h"
 #include "lib/text/ascii_case.h"
+#include "lib/text/hex.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -43,10 +44,7 @@ std::string randomToken() {
         if (n < 0 && errno != EINTR) throw std::runtime_error("no random bytes for a media token");
         if (n > 0) got += static_cast<std::size_t>(n);
     }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) token += {hex[b >> 4], hex[b & 15]};
-    return token;
+    return text::hexText(bytes);
 }
 
 // The type the player is told, from the file's extension; it still looks at

@@ -24,11 +24,6 @@ std::string userPath(const std::string& userId) {
     return std::string(path::users) + "/" + pathSegment(userId);
 }
 
-// Characters, not bytes: a UTF-8 continuation byte starts none.
-std::size_t characterCount(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 }  // namespace
 
@@ -77,30 +72,6 @@ void AuthProvider::updateUser(const std::string& userId, const UserChanges& chan
     };
     run({"游客模式不能修改账号", "保存失败", {Method::Patch, userPath(userId), {}, std::move(body)}, effect},
         std::move(done));
-}
-
-void AuthProvider::changeOwnPassword(const std::string& currentPassword, const std::string& newPassword,
-                                     Done done) {
-    const char* refusal = session_.isGuest                  ? "游客模式不能修改账号"
-                          : !session_.current               ? "请先登录"
-                          : currentPassword.empty()         ? "请填写当前密码"
-                          : characterCount(newPassword) < 6 ? "新密码至少 6 位"
-                                                            : nullptr;
-    if (refusal) {
-        answer(std::move(done), {false, refusal, {}});
-        return;
-    }
-    updateUser(session_.current->id, {.password = newPassword, .currentPassword = currentPassword},
-               std::move(done));
-}
-
-void AuthProvider::changeOwnDisplayName(const std::string& displayName, Done done) {
-    // The guest record is current in guest mode: updateUser gives its refusal.
-    if (!session_.current) {
-        answer(std::move(done), {false, "请先登录", {}});
-        return;
-    }
-    updateUser(session_.current->id, {.displayName = displayName}, std::move(done));
 }
 
 void AuthProvider::removeUser(const std::string& userId, Done done) {

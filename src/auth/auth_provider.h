@@ -100,13 +100,6 @@ public:
     void refresh(std::function<void()> done = {});
 
     void updateUser(const std::string& userId, const UserChanges& changes, Done done);
-    // The current user's own password, for the team view's "修改密码": refused
-    // locally when a field is empty or the new password is shorter than 6
-    // characters; otherwise the result's `msg` is the server's (for example
-    // "当前密码不正确"), to be shown as it is. Other sessions of the account end.
-    void changeOwnPassword(const std::string& currentPassword, const std::string& newPassword, Done done);
-    // The current user's own display name (trimmed by the server; empty means the login name).
-    void changeOwnDisplayName(const std::string& displayName, Done done);
     void removeUser(const std::string& userId, Done done);
     void createTeam(const std::string& name, Done done);
     void renameTeam(const std::string& teamId, const std::string& name, Done done);

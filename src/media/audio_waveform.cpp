@@ -122,7 +122,7 @@ OpenAudio openAudio(const std::string& path, std::stop_token& stop) {
         else
             raw->streams[i]->discard = AVDISCARD_ALL;  // the demuxer skips their packets
     }
-    if (a.streamIndex < 0) throw MediaError("no audio stream");
+    if (a.streamIndex < 0) throw MediaError(noAudioStream);
     const AVCodecParameters* par = raw->streams[a.streamIndex]->codecpar;
     const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
     if (!decoder)

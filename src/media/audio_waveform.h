@@ -33,6 +33,10 @@ struct MediaError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The message of a file that plays but has no audio track: the interface's
+// placeholder already says so, every other message is shown as the reason.
+inline constexpr const char* noAudioStream = "no audio stream";
+
 // Decoding stopped because `stop` was requested.
 struct DecodeCancelled : std::runtime_error {
     DecodeCancelled() : std::runtime_error("decoding cancelled") {}

@@ -1,5 +1,8 @@
 #include "download_name.h"
 
+#include "lib/text/ascii_case.h"
+#include "lib/text/utf8.h"
+
 #include <array>
 
 namespace qelvo::platform {
@@ -9,17 +12,6 @@ namespace {
 // Leaves room for " (n)" within the usual 255-byte limit of a file name.
 constexpr std::size_t maxNameBytes = 240;
 
-// ASCII letters in either case; `lower` is in lower case.
-bool sameIgnoringCase(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
-
 // Where the extension starts, or npos: the last dot, not a leading one, and
 // one dot earlier for ".tar.gz"-like names.
 std::size_t extensionStart(std::string_view name) {
@@ -27,18 +19,10 @@ std::size_t extensionStart(std::string_view name) {
     if (dot == std::string_view::npos || dot == 0) return std::string_view::npos;
     static constexpr std::array<std::string_view, 6> compressed = {".gz", ".bz2", ".xz", ".zst", ".lz", ".z"};
     for (std::string_view c : compressed)
-        if (sameIgnoringCase(name.substr(dot), c) && dot >= 5 &&
-            sameIgnoringCase(name.substr(dot - 4, 4), ".tar"))
+        if (text::equalsLowerAscii(name.substr(dot), c) && dot >= 5 &&
+            text::equalsLowerAscii(name.substr(dot - 4, 4), ".tar"))
             return dot - 4;
     return dot;
-}
-
-// Cuts `text` to at most `bytes` bytes without splitting a UTF-8 sequence.
-std::string_view cutUtf8(std::string_view text, std::size_t bytes) {
-    if (text.size() <= bytes) return text;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
 }
 
 }  // namespace
@@ -57,7 +41,7 @@ std::string safeFileName(std::string_view name) {
         ext == std::string::npos ? std::string_view() : std::string_view(out).substr(ext);
     if (extension.size() > maxNameBytes / 2) extension = {};
     std::string_view stem = std::string_view(out).substr(0, out.size() - extension.size());
-    return std::string(cutUtf8(stem, maxNameBytes - extension.size())) + std::string(extension);
+    return std::string(text::cutToBytes(stem, maxNameBytes - extension.size())) + std::string(extension);
 }
 
 std::string numberedFileName(std::string_view name, int n) {

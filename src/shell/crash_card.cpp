@@ -1,5 +1,7 @@
 #include "shell/crash_card.h"
 
+#include "lib/text/utf8.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -20,15 +22,6 @@ std::string demangled(const std::type_info* type) {
     return status == 0 && name ? name.get() : type->name();
 }
 
-// The byte length of the first `count` characters of UTF-8 text.
-std::size_t prefixLength(const std::string& text, std::size_t count) {
-    std::size_t i = 0;
-    for (std::size_t seen = 0; i < text.size() && seen < count; ++seen) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-}
 
 }  // namespace
 
@@ -61,7 +54,7 @@ ui::NodePtr renderCrashCard(const std::string& diagnostic, const CrashCardAction
                                        "的诊断信息反馈给开发。"))
                    .child(el("pre")
                               .cls("crash-diagnostic")
-                              .text(diagnostic.substr(0, prefixLength(diagnostic, shownCharacters))))
+                              .text(std::string(text::firstCharacters(diagnostic, shownCharacters))))
                    .child(el("div")
                               .cls("crash-actions")
                               .child(el("button")

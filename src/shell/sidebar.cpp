@@ -1,5 +1,6 @@
 #include "shell/sidebar.h"
 
+#include "lib/text/utf8.h"
 #include "shell/navigation.h"
 #include "ui/kit/glass_select.h"
 
@@ -9,9 +10,7 @@ using ui::el;
 using ui::Element;
 
 std::string firstCharacter(std::string_view text) {
-    std::size_t n = text.empty() ? 0 : 1;
-    while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
-    return std::string(text.substr(0, n));
+    return std::string(text::firstCharacters(text, 1));
 }
 
 namespace {

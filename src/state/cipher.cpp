@@ -1,5 +1,7 @@
 #include "cipher.h"
 
+#include "lib/text/hex.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -19,22 +21,6 @@ constexpr int tagSize = 16;
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 CipherContext newContext() { return {EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free}; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 auto bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 auto bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
@@ -82,16 +68,7 @@ std::optional<DeviceKey> makeDeviceKey() {
     return key;
 }
 
-std::string deviceKeyText(const DeviceKey& key) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(64);
-    for (unsigned char b : key) {
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 15]);
-    }
-    return text;
-}
+std::string deviceKeyText(const DeviceKey& key) { return text::hexText(key); }
 
 std::optional<DeviceKey> parseDeviceKey(std::string_view text) {
     auto first = text.find_first_not_of(" \t\r\n");
@@ -101,8 +78,8 @@ std::optional<DeviceKey> parseDeviceKey(std::string_view text) {
     if (text.size() != 64) return std::nullopt;
     DeviceKey key;
     for (std::size_t i = 0; i < key.size(); ++i) {
-        int hi = hexValue(text[2 * i]);
-        int lo = hexValue(text[2 * i + 1]);
+        int hi = text::hexDigitValue(text[2 * i]);
+        int lo = text::hexDigitValue(text[2 * i + 1]);
         if (hi < 0 || lo < 0) {
             wipeKey(key);
             return std::nullopt;
@@ -186,30 +163,16 @@ std::string toBase64(std::string_view in) {
 }
 
 std::optional<std::string> fromBase64(std::string_view text) {
+    // OpenSSL's block decoder skips white space and takes "=" anywhere; the
+    // stored form has neither, so anything else is refused before it.
     if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            if (c == '=' && last && k >= 2) {
-                v[k] = 0;
-                ++padding;
-                continue;
-            }
-            // Padding may only end the text; a digit after "=" is not Base64.
-            if (padding > 0) return std::nullopt;
-            v[k] = base64Value(c);
-            if (v[k] < 0) return std::nullopt;
-        }
-        const unsigned triple = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        out.push_back(static_cast<char>(triple >> 16));
-        if (padding < 2) out.push_back(static_cast<char>((triple >> 8) & 0xff));
-        if (padding < 1) out.push_back(static_cast<char>(triple & 0xff));
-    }
+    const std::size_t digits = text.find_first_not_of(base64Digits);
+    const std::size_t padding = digits == std::string_view::npos ? 0 : text.size() - digits;
+    if (padding > 2 || text.find_first_not_of('=', text.size() - padding) != std::string_view::npos)
+        return std::nullopt;
+    std::string out(text.size() / 4 * 3, '\0');
+    if (EVP_DecodeBlock(bytes(out), bytes(text), static_cast<int>(text.size())) < 0) return std::nullopt;
+    out.resize(out.size() - padding);
     return out;
 }
 

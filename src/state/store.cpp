@@ -65,10 +65,6 @@ void Store::setEditorLayout(std::string layout) {
     set(std::move(p));
 }
 
-void Store::resetAll() {
-    set([this](const AppState&) { return wholeState(buildSeed(clock_())); });
-}
-
 Store& useStore(Store* store) {
     if (!store) throw std::logic_error("Store not ready");
     return *store;

@@ -72,7 +72,6 @@ public:
     void updateQC(const std::string& itemId, QcChanges changes);
     void setActiveTeam(std::optional<std::string> teamId);
     void setEditorLayout(std::string layout);
-    void resetAll();
 
 private:
     void drain();

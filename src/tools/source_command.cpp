@@ -1,6 +1,7 @@
 #include "source_command.h"
 
 #include "command_text.h"
+#include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 
 namespace qelvo::tools {
@@ -12,20 +13,16 @@ constexpr SourceTool jobTools[] = {
     {"anydvd", "AnyDVD HD（后台解密）"},
 };
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // A drive such as D: (one ASCII letter, digit or underscore, then a colon).
 bool isDrive(std::string_view s) {
     if (s.size() != 2 || s[1] != ':') return false;
-    char c = asciiLower(s[0]);
+    char c = text::asciiLower(s[0]);
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 bool endsWithIso(std::string_view s) {
     if (s.size() < 4) return false;
-    std::string_view tail = s.substr(s.size() - 4);
-    return tail[0] == '.' && asciiLower(tail[1]) == 'i' && asciiLower(tail[2]) == 's' &&
-           asciiLower(tail[3]) == 'o';
+    return text::equalsLowerAscii(s.substr(s.size() - 4), ".iso");
 }
 
 // makemkvcon names a Windows drive by its place ("disc:0", the first

@@ -1,5 +1,7 @@
 #include "ui/element.h"
 
+#include "lib/text/ascii_case.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -18,13 +20,6 @@ void checkTag(std::string_view tag) {
     if (!ok || tag == "script") throw std::invalid_argument("element tag not allowed: " + std::string(tag));
 }
 
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Names the runtime itself writes; views reach them only through the builder.
 bool isReserved(std::string_view name) {
     return name == "data-on" || name == "data-pk" || name == "data-widget" || name == "data-lazy";
@@ -35,7 +30,7 @@ void checkAttrName(std::string_view name) {
               std::all_of(name.begin(), name.end(), [](char c) {
                   return isAlpha(c) || isDigit(c) || c == '-' || c == '_' || c == ':' || c == '.';
               });
-    std::string low = lowered(name);
+    std::string low = text::asciiLower(name);
     if (!ok || low.starts_with("on") || low == "srcdoc")
         throw std::invalid_argument("attribute not allowed: " + std::string(name));
 }
@@ -44,12 +39,12 @@ void checkAttrName(std::string_view name) {
 std::string safeUrlValue(std::string_view name, std::string value) {
     static constexpr std::string_view urlAttrs[] = {"href",       "src",        "action",
                                                     "formaction", "xlink:href", "poster"};
-    if (std::find(std::begin(urlAttrs), std::end(urlAttrs), lowered(name)) == std::end(urlAttrs))
+    if (std::find(std::begin(urlAttrs), std::end(urlAttrs), text::asciiLower(name)) == std::end(urlAttrs))
         return value;
     std::string compact;
     for (char c : value)
         if (static_cast<unsigned char>(c) > 0x20) compact += c;
-    compact = lowered(compact);
+    compact = text::asciiLower(compact);
     for (std::string_view scheme : {"javascript:", "vbscript:", "data:text/html"})
         if (compact.starts_with(scheme)) return "about:blank";
     return value;

@@ -70,7 +70,6 @@ public:
     // value. Key presses outside any handler go to the root element.
     Element& on(std::string type, Handler handler);
     Element& onClick(Handler h) { return on("click", std::move(h)); }
-    Element& onDoubleClick(Handler h) { return on("dblclick", std::move(h)); }
     Element& onInput(Handler h) { return on("input", std::move(h)); }
     Element& onChange(Handler h) { return on("change", std::move(h)); }
     Element& onKeyDown(Handler h) { return on("keydown", std::move(h)); }

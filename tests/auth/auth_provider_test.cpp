@@ -422,24 +422,22 @@ TEST(AuthServer, OwnPasswordAndDisplayNameChanges) {
     auto& auth = f.start();
     ASSERT_TRUE(f.await([&](auto done) { auth.login("admin", TestServer::adminPassword, done); }).ok);
 
-    // Refused here, before any request; then the server's own message.
-    const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> refusals = {
-        {{"", "new-secret-1"}, "请填写当前密码"},
-        {{TestServer::adminPassword, "12345"}, "新密码至少 6 位"},
-        {{"wrong-password", "new-secret-1"}, "当前密码不正确"},
+    // The own password and display name go through updateUser, as the team
+    // view sends them; the server's message comes back as it is.
+    const std::string self = auth.current()->id;
+    auto changePassword = [&](AuthProvider& provider, ProviderFixture& on, std::string current, std::string next) {
+        return on.await([&](auto done) {
+            provider.updateUser(self, {.password = std::move(next), .currentPassword = std::move(current)}, done);
+        });
     };
-    for (const auto& [passwords, msg] : refusals) {
-        const auto result =
-            f.await([&](auto done) { auth.changeOwnPassword(passwords.first, passwords.second, done); });
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.msg, msg);
-    }
-    const auto changed =
-        f.await([&](auto done) { auth.changeOwnPassword(TestServer::adminPassword, "新密码-123", done); });
+    const auto wrong = changePassword(auth, f, "wrong-password", "new-secret-1");
+    EXPECT_FALSE(wrong.ok);
+    EXPECT_EQ(wrong.msg, "当前密码不正确");
+    const auto changed = changePassword(auth, f, TestServer::adminPassword, "新密码-123");
     ASSERT_TRUE(changed.ok) << changed.msg;
     EXPECT_TRUE(auth.hasToken());  // this session stays
 
-    const auto renamed = f.await([&](auto done) { auth.changeOwnDisplayName(" 站长 ", done); });
+    const auto renamed = f.await([&](auto done) { auth.updateUser(self, {.displayName = " 站长 "}, done); });
     ASSERT_TRUE(renamed.ok) << renamed.msg;
     EXPECT_EQ(auth.current()->displayName, "站长");
 
@@ -449,9 +447,8 @@ TEST(AuthServer, OwnPasswordAndDisplayNameChanges) {
     EXPECT_TRUE(other.await([&](auto done) { second.login("admin", "新密码-123", done); }).ok);
 
     second.loginGuest();
-    EXPECT_EQ(other.await([&](auto done) { second.changeOwnPassword("a", "bbbbbb", done); }).msg,
-              "游客模式不能修改账号");
-    EXPECT_EQ(other.await([&](auto done) { second.changeOwnDisplayName("x", done); }).msg,
+    EXPECT_EQ(changePassword(second, other, "a", "bbbbbb").msg, "游客模式不能修改账号");
+    EXPECT_EQ(other.await([&](auto done) { second.updateUser(self, {.displayName = "x"}, done); }).msg,
               "游客模式不能修改账号");
 }
 

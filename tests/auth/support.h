@@ -6,7 +6,7 @@
 #include "../common/support.h"
 #include "auth/api_client.h"
 #include "auth/auth_provider.h"
-#include "platform/virtual_time_dispatcher.h"
+#include "virtual_time_dispatcher.h"
 #include "records/ids.h"
 #include "server.h"
 #include "state/secret_service_storage.h"

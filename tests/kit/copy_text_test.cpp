@@ -1,5 +1,5 @@
 #include "ui/kit/copy_text.h"
-#include "platform/virtual_time_dispatcher.h"
+#include "virtual_time_dispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ui/kit/toasts.h"
-#include "platform/virtual_time_dispatcher.h"
+#include "virtual_time_dispatcher.h"
 #include "tree.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "media/waveform_loader.h"
 #include "media_files.h"
-#include "platform/virtual_time_dispatcher.h"
+#include "virtual_time_dispatcher.h"
 
 namespace qelvo::media {
 namespace {

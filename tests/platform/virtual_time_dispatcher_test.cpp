@@ -1,4 +1,4 @@
-#include "platform/virtual_time_dispatcher.h"
+#include "virtual_time_dispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "validation.h"
 
+#include "contract/account_name.h"
+
 #include "../common/account_names.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,7 @@ namespace {
 
 TEST(Validation, AccountNames) {
     for (const auto& c : ::qelvo::testing::accountNameCases())
-        EXPECT_EQ(isValidUsername(c.name), c.valid) << c.name;
+        EXPECT_EQ(contract::isValidAccountName(c.name), c.valid) << c.name;
 }
 
 TEST(Validation, PasswordsCountCharactersNotBytes) {

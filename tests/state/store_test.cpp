@@ -301,17 +301,6 @@ TEST_F(StoreTest, GlossaryEntriesAreStampedAndRemovedById) {
     EXPECT_EQ(s().glossary.size(), 2u);
 }
 
-TEST_F(StoreTest, ResetAllBuildsAFreshSeed) {
-    AppState before = s();
-    store.addProject("gone", "tv");
-    store.setActiveTeam("t_b");
-    store.resetAll();
-    EXPECT_EQ(s().projects.size(), 1u);
-    EXPECT_NE(s().projects.front().id, before.projects.front().id);
-    EXPECT_NE(s().qc.front().id, before.qc.front().id);
-    EXPECT_EQ(s().activeTeamId, "t_qelvo");
-}
-
 TEST(UseStore, WithoutAStoreIsAProgrammingError) {
     try {
         useStore(nullptr);

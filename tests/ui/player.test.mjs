@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
@@ -189,7 +189,7 @@ describe('video and waveform timing with the edit right', () => {
     }
   });
 
-  test('HEVC in Matroska plays and draws its waveform; video without audio plays with no waveform', async () => {
+  test('HEVC in Matroska plays and draws its waveform; video without audio plays with no waveform; a broken file says why', async () => {
     await choose(d, clips.hevc());
     await waitForScriptMatch(d, time, /^00:00:00,000 \/ 00:00:0[23],\d{3}$/, 20000);
     await waitForWaveform(d);
@@ -206,6 +206,12 @@ describe('video and waveform timing with the edit right', () => {
     await d.wait(async () => !(await d.executeScript(time)).startsWith('00:00:00,000'), 10000, 'the play head did not move');
     await d.findElement(By.css('.ed-play')).click();
     await waitForScript(d, playLabel, '▶');
+
+    // A file that is no media at all says why it has no waveform.
+    const broken = path.join(media, 'broken.mkv');
+    writeFileSync(broken, 'not a media file at all\n');
+    await choose(d, broken);
+    await waitForScriptMatch(d, waveHint, /^该文件无音轨波形，可仅看视频播放原因：cannot read the file/, 20000);
   });
 
   test('line ends are dragged by a press just outside them; at zoom 12 the same press draws instead', async () => {

@@ -7,6 +7,7 @@
 #include "lib/subtitle/ass_style.h"
 #include "lib/subtitle/text_lines.h"
 #include "lib/subtitle/time_code.h"
+#include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 #include "records/ids.h"
 
@@ -19,15 +20,15 @@ using detail::leadingInt;
 enum class Section { None, Styles, Events };
 
 Section sectionOf(std::string_view header) {
-    return detail::containsLowerAscii(header, "styles")   ? Section::Styles
-           : detail::containsLowerAscii(header, "events") ? Section::Events
+    return text::containsLowerAscii(header, "styles")   ? Section::Styles
+           : text::containsLowerAscii(header, "events") ? Section::Events
                                                           : Section::None;
 }
 
 // Embedded files are uuencoded, and a line of their data may begin with "[":
 // within them only a plain "[Name]" line starts a section.
 bool embedsFiles(std::string_view header) {
-    return detail::equalsLowerAscii(header, "[fonts]") || detail::equalsLowerAscii(header, "[graphics]");
+    return text::equalsLowerAscii(header, "[fonts]") || text::equalsLowerAscii(header, "[graphics]");
 }
 
 bool isHeader(std::string_view line, bool inEmbeddedFiles) {
@@ -52,7 +53,7 @@ Columns readColumns(std::string_view list) {
     forEachField(list, [&](std::size_t i, std::string_view name, std::size_t) {
         name = text::trim(name);
         auto take = [&](std::size_t& slot, std::string_view key) {
-            if (slot == Columns::none && detail::equalsLowerAscii(name, key)) slot = i;
+            if (slot == Columns::none && text::equalsLowerAscii(name, key)) slot = i;
         };
         take(c.layer, "layer");
         take(c.start, "start");

@@ -3,11 +3,6 @@
 #include <climits>
 
 namespace qelvo::subtitle::detail {
-namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 std::optional<int> leadingInt(std::string_view s) {
     std::size_t i = 0;
@@ -21,19 +16,6 @@ std::optional<int> leadingInt(std::string_view s) {
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
-}
-
-bool equalsLowerAscii(std::string_view s, std::string_view lower) {
-    if (s.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (lowerAscii(s[i]) != lower[i]) return false;
-    return true;
-}
-
-bool containsLowerAscii(std::string_view s, std::string_view lower) {
-    for (std::size_t i = 0; i + lower.size() <= s.size(); ++i)
-        if (equalsLowerAscii(s.substr(i, lower.size()), lower)) return true;
-    return false;
 }
 
 }  // namespace qelvo::subtitle::detail

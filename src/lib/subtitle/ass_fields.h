@@ -24,7 +24,4 @@ void forEachField(std::string_view s, F&& f) {
 // within the range of int; nothing when `s` does not start with one.
 std::optional<int> leadingInt(std::string_view s);
 
-bool equalsLowerAscii(std::string_view s, std::string_view lower);
-bool containsLowerAscii(std::string_view s, std::string_view lower);
-
 }  // namespace qelvo::subtitle::detail

@@ -11,6 +11,7 @@
 #include "lib/subtitle/ass_style.h"
 #include "lib/subtitle/event_order.h"
 #include "lib/subtitle/time_code_parts.h"
+#include "lib/text/ascii_case.h"
 
 namespace qelvo::subtitle {
 namespace {
@@ -132,15 +133,15 @@ void appendFixedScript(std::string& out, const state::SubtitleDoc& doc) {
 void appendKeptScript(std::string& out, const state::SubtitleDoc& doc,
                       const std::vector<state::SubSection>& sections) {
     bool hasScriptInfo = false, stylesDone = false, eventsDone = false;
-    for (const auto& s : sections) hasScriptInfo |= detail::equalsLowerAscii(s.name, "[script info]");
+    for (const auto& s : sections) hasScriptInfo |= text::equalsLowerAscii(s.name, "[script info]");
     auto separate = [&] {
         if (!out.empty()) out.push_back('\n');
     };
     if (!hasScriptInfo)
         out.append("[Script Info]\nTitle: ").append(doc.name).append("\n").append(fixedScriptInfo);
     for (const auto& s : sections) {
-        bool styles = detail::containsLowerAscii(s.name, "styles");
-        bool events = !styles && detail::containsLowerAscii(s.name, "events");
+        bool styles = text::containsLowerAscii(s.name, "styles");
+        bool events = !styles && text::containsLowerAscii(s.name, "events");
         if (events && !stylesDone) {
             separate();
             appendStyles(out, "[V4+ Styles]", {}, doc);

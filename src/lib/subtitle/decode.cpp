@@ -1,6 +1,7 @@
 #include "lib/subtitle/decode.h"
 
 #include "lib/subtitle/detect_encoding.h"
+#include "lib/text/ascii_case.h"
 #include "lib/text/utf8.h"
 
 #include <iconv.h>
@@ -96,13 +97,11 @@ void appendCodePoint(std::string& out, char32_t c) {
     }
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Lower case without hyphens and underscores: "Shift_JIS" and "shift-jis" meet.
 std::string looseName(std::string_view name) {
     std::string out;
     for (char c : name)
-        if (c != '-' && c != '_') out.push_back(lowerAscii(c));
+        if (c != '-' && c != '_') out.push_back(text::asciiLower(c));
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "lib/subtitle/line_checks.h"
 
+#include "lib/text/utf8.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -9,7 +11,7 @@ namespace {
 // UTF-16 units of the character whose UTF-8 form starts with byte b (0 for
 // continuation bytes, which belong to the character before them).
 std::size_t utf16Units(unsigned char b) {
-    if ((b & 0xC0) == 0x80) return 0;
+    if (text::isContinuationByte(static_cast<char>(b))) return 0;
     return b >= 0xF0 ? 2 : 1;
 }
 

@@ -19,4 +19,26 @@ std::optional<std::u32string> codePoints(std::string_view s) {
     return out;
 }
 
+std::size_t characterCount(std::string_view s) {
+    std::size_t count = 0;
+    for (char c : s) count += !isContinuationByte(c);
+    return count;
+}
+
+std::string_view firstCharacters(std::string_view s, std::size_t count) {
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < s.size() && seen < count; ++seen) {
+        ++i;
+        while (i < s.size() && isContinuationByte(s[i])) ++i;
+    }
+    return s.substr(0, i);
+}
+
+std::string_view cutToBytes(std::string_view s, std::size_t bytes) {
+    if (s.size() <= bytes) return s;
+    std::size_t end = bytes;
+    while (end > 0 && isContinuationByte(s[end])) --end;
+    return s.substr(0, end);
+}
+
 }  // namespace qelvo::text

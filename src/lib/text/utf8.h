@@ -51,4 +51,17 @@ inline Utf8Sequence utf8SequenceAt(std::string_view s, std::size_t at) {
 // The code points of `s`, or nothing when it is not valid UTF-8.
 std::optional<std::u32string> codePoints(std::string_view s);
 
+// A byte inside a character, never the start of one.
+inline bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Characters, not bytes, for limits users see: each byte that starts a
+// character counts once.
+std::size_t characterCount(std::string_view s);
+
+// The first `count` characters of `s` (all of it when it has fewer).
+std::string_view firstCharacters(std::string_view s, std::size_t count);
+
+// `s` cut to at most `bytes` bytes without splitting a character.
+std::string_view cutToBytes(std::string_view s, std::size_t bytes);
+
 }  // namespace qelvo::text

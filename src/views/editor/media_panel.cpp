@@ -119,9 +119,10 @@ void MediaPanel::load(const std::string& path) {
             progressShown_ = now;
             cx_.invalidate();
         },
-        [this](media::AudioWaveform waveform, std::string) {
+        [this](media::AudioWaveform waveform, std::string error) {
             decoded_.reset();
             if (media_) {
+                media_->decodeError = std::move(error);
                 media_->durationMs = waveform.durationMs;
                 media_->peaks = std::move(waveform.peaks);
                 if (!media_->peaks.empty()) cx_.runtime.call(waveRef, "peaks", {flatPeaks(media_->peaks)});
@@ -283,7 +284,12 @@ NodePtr MediaPanel::wave(const state::SubtitleDoc& doc) {
             std::snprintf(text, sizeof text, "正在解码音轨… %d%%", static_cast<int>(*decoded_ * 100));
             hint = text;
         }
-        return el("div").cls("ed-wave-empty").child(el("span").cls("muted").text(hint));
+        auto box = el("div").cls("ed-wave-empty").child(el("span").cls("muted").text(hint));
+        // A broken or unsupported file is not the same as a silent video:
+        // the decoder's reason tells the user which it is.
+        if (media_ && !decoded_ && !media_->decodeError.empty() && media_->decodeError != media::noAudioStream)
+            box.child(el("span").cls("ed-wave-why muted").text("原因：" + media_->decodeError));
+        return box;
     }
     auto lines = nlohmann::json::array();
     int selectedIndex = -1;

@@ -25,6 +25,7 @@ struct LoadedMedia {
     double durationMs = 0;
     std::vector<waveform::Peak> peaks;
     std::string name;
+    std::string decodeError;  // why there is no waveform, when decoding failed
 };
 
 class MediaPanel {

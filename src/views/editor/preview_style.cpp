@@ -1,7 +1,8 @@
 #include "preview_style.h"
 
+#include "lib/text/hex.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -14,9 +15,7 @@ namespace {
 std::optional<std::string> sixDigits(const std::string& hex) {
     std::string digits = hex.rfind('#', 0) == 0 ? hex.substr(1) : hex;
     if (digits.size() == 3) digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
-    if (digits.size() != 6 ||
-        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
-        return std::nullopt;
+    if (digits.size() != 6 || !text::isHexDigits(digits)) return std::nullopt;
     return digits;
 }
 

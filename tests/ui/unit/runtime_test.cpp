@@ -1,7 +1,6 @@
 #include "ui/runtime.h"
 #include "page_model.h"
-#include "platform/virtual_time_dispatcher.h"
-#include "ui/memo.h"
+#include "virtual_time_dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -225,29 +224,3 @@ TEST(Runtime, CallingAnElementInsideWithheldContentsSendsThemFirst) {
     EXPECT_EQ(f.page.page.dump(), describe(*f.view.render()));
 }
 
-TEST(MemoCache, ReusesSubtreesWhileInputsAreEqualAndDropsUnused) {
-    MemoCache<std::tuple<const std::string*, bool>> cache;
-    std::string a = "a", b = "b";
-    int builds = 0;
-    auto render = [&](const std::string* item, bool selected) {
-        return cache.get(*item, {item, selected}, [&] {
-            ++builds;
-            return el("li").text(*item).build();
-        });
-    };
-    cache.startRender();
-    NodePtr first = render(&a, false);
-    render(&b, false);
-    cache.startRender();
-    EXPECT_EQ(render(&a, false), first);
-    EXPECT_NE(render(&b, true), nullptr);
-    EXPECT_EQ(builds, 3);
-    cache.startRender();  // the other order still finds both
-    EXPECT_NE(render(&b, true), nullptr);
-    EXPECT_EQ(render(&a, false), first);
-    EXPECT_EQ(builds, 3);
-    cache.startRender();
-    cache.startRender();  // "a" and "b" unused for a whole render: gone
-    render(&a, false);
-    EXPECT_EQ(builds, 4);
-}

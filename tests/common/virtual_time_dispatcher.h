@@ -1,9 +1,9 @@
 #pragma once
-// A dispatcher driven by hand for tests: nothing runs until the test calls
+// A dispatcher driven by hand for tests and benchmarks: nothing runs until the test calls
 // runPending() or advance(). Time is virtual and starts at zero, so timer
 // behaviour (a toast expiring after 3800 ms) is checked without waiting.
 
-#include "dispatcher.h"
+#include "platform/dispatcher.h"
 
 #include <chrono>
 #include <deque>
