@@ -119,6 +119,107 @@ private:
     std::function<void()> deliver_;
     std::thread thread_;  // last: starts once the members above exist
 };
+
+// One run of the window: the host, the frame's surroundings, and the work
+// session and frame, which a restart (the crash card's reload, a data reset)
+// builds again while the window and the server stay.
+class Desktop {
+public:
+    Desktop(const HostOptions& options, AppContext& context, ServerStart& serverStart, std::string openFile,
+            shell::ViewMaker makeView)
+        : makeView_(std::move(makeView)),
+          openFile_(std::move(openFile)),
+          host_(options, context),
+          titleBar_(host_.services().window, [this] { redraw(); }),
+          toasts_(host_.dispatcher(), [this] { redraw(); }),
+          ui_(host_.dispatcher(), host_.transport(),
+              [this] { return frame_ ? frame_->render() : shell::renderStarting(titleBar_); }) {
+        runtime_ = &ui_;
+        // The session starts once the server's address is known.
+        serverStart.whenDone(host_.dispatcher(), [this](ServerStart::Result started) {
+            server_ = std::move(started.choice);
+            serverProblem_ = std::move(started.problem);
+            start();
+            ui_.invalidate();
+        });
+        ui_.onRenderFailed([this](std::exception_ptr error) {
+            if (frame_) frame_->renderFailed(error);
+        });
+        if (options.reportFirstPaint)
+            ui_.onPainted([reported = false](std::uint64_t) mutable {
+                if (reported) return;
+                reported = true;
+                std::printf("first-paint %lld\n", monotonicNs());
+                std::fflush(stdout);
+            });
+    }
+
+    int run() {
+        host_.attach(ui_);
+        const int status = host_.run();
+        frame_.reset();
+        return status;
+    }
+
+private:
+    // The title bar and the toasts may ask before the runtime exists.
+    void redraw() {
+        if (runtime_) runtime_->invalidate();
+    }
+
+    void start() {
+        work_ = std::make_unique<WorkSession>(host_.dispatcher(), server_.baseUrl);
+        saving_ = work_->persistence.subscribe([this](const state::PersistenceStatus&) { redraw(); });
+        shell::FrameHooks hooks{
+            .restart = [this](bool resetData) { restart(resetData); },
+            .notices = [this] { return notices(); },
+            .homeUrl = shell::homePageUrl(),
+            // Opened by the first frame only: a restart must not import it again.
+            .openFile = std::exchange(openFile_, std::string()),
+        };
+        frame_ = std::make_unique<shell::Frame>(
+            ui::ViewContext{work_->store, work_->auth, host_.services(), toasts_, ui_, [this] { redraw(); }},
+            titleBar_, std::move(hooks), makeView_);
+    }
+
+    void restart(bool resetData) {
+        // The views and the session go first: nothing may call into them after.
+        frame_.reset();
+        saving_.reset();
+        work_.reset();
+        if (resetData) state::SqliteKeyValueStorage(state::defaultStoragePath()).remove(state::stateKey);
+        start();
+        ui_.resetPage();
+    }
+
+    std::vector<std::string> notices() const {
+        std::vector<std::string> lines;
+        // Generated on the first start and kept nowhere: this run is the
+        // only time the user can read it.
+        if (!server_.initialAdminPassword.empty() && !work_->auth.current())
+            lines.push_back("初始管理员账号 admin 的密码：" + server_.initialAdminPassword +
+                            "（只显示这一次，请登录后尽快修改；遗失时可按 README 中 qelvo-server "
+                            "set-password 的说明重设）");
+        if (!serverProblem_.empty()) lines.push_back("内置协作服务器未能启动：" + serverProblem_);
+        if (auto notice = persistenceNotice(work_->persistence.status()); !notice.empty())
+            lines.push_back(notice);
+        return lines;
+    }
+
+    shell::ViewMaker makeView_;
+    std::string openFile_;
+    Host host_;
+    ServerChoice server_;
+    std::string serverProblem_;
+    ui::Runtime* runtime_ = nullptr;
+    ui::kit::TitleBar titleBar_;
+    ui::kit::ToastList toasts_;
+    std::unique_ptr<WorkSession> work_;
+    std::unique_ptr<shell::Frame> frame_;
+    platform::Subscription saving_;
+    ui::Runtime ui_;
+};
+
 }  // namespace
 
 int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
@@ -148,86 +249,13 @@ int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
     }
     // The embedded server (its database and, on a first start, the hash of
     // the administrator's password: a good part of a second) starts on its
-    // own thread while the window and the page load; the session starts once
-    // the server's address is known. It outlives reloads: a reload starts the
-    // session again, not the server.
+    // own thread while the window and the page load. It outlives reloads: a
+    // reload starts the session again, not the server.
     ServerStart serverStart(args);
     HostOptions options = takeHostOptions(args);
-    // Opened by the first frame only: a restart must not import it again.
     std::string openFile = subtitleFileArgument(args);
-    Host host(options, context);
-    std::string serverProblem;
-    ServerChoice server;
-
-    ui::Runtime* runtime = nullptr;
-    auto redraw = [&runtime] {
-        if (runtime) runtime->invalidate();
-    };
-    ui::kit::TitleBar titleBar(host.services().window, redraw);
-    ui::kit::ToastList toasts(host.dispatcher(), redraw);
-    std::unique_ptr<WorkSession> work;
-    std::unique_ptr<shell::Frame> frame;
-    platform::Subscription saving;
-
-    ui::Runtime ui(host.dispatcher(), host.transport(),
-                   [&] { return frame ? frame->render() : shell::renderStarting(titleBar); });
-    runtime = &ui;
-    std::function<void(bool)> restart;
-    auto start = [&] {
-        work = std::make_unique<WorkSession>(host.dispatcher(), server.baseUrl);
-        saving = work->persistence.subscribe([&](const state::PersistenceStatus&) { redraw(); });
-        shell::FrameHooks hooks{
-            .restart = [&](bool resetData) { restart(resetData); },
-            .notices =
-                [&] {
-                    std::vector<std::string> lines;
-                    // Generated on the first start and kept nowhere: this
-                    // run is the only time the user can read it.
-                    if (!server.initialAdminPassword.empty() && !work->auth.current())
-                        lines.push_back("初始管理员账号 admin 的密码：" + server.initialAdminPassword +
-                                        "（只显示这一次，请登录后尽快修改；遗失时可按 README 中 qelvo-server "
-                                        "set-password 的说明重设）");
-                    if (!serverProblem.empty()) lines.push_back("内置协作服务器未能启动：" + serverProblem);
-                    if (auto notice = persistenceNotice(work->persistence.status()); !notice.empty())
-                        lines.push_back(notice);
-                    return lines;
-                },
-            .homeUrl = shell::homePageUrl(),
-            .openFile = std::exchange(openFile, std::string()),
-        };
-        frame = std::make_unique<shell::Frame>(
-            ui::ViewContext{work->store, work->auth, host.services(), toasts, ui, redraw}, titleBar,
-            std::move(hooks), makeView);
-    };
-    restart = [&](bool resetData) {
-        // The views and the session go first: nothing may call into them after.
-        frame.reset();
-        saving.reset();
-        work.reset();
-        if (resetData) state::SqliteKeyValueStorage(state::defaultStoragePath()).remove(state::stateKey);
-        start();
-        ui.resetPage();
-    };
-    serverStart.whenDone(host.dispatcher(), [&](ServerStart::Result started) {
-        server = std::move(started.choice);
-        serverProblem = std::move(started.problem);
-        start();
-        ui.invalidate();
-    });
-    ui.onRenderFailed([&](std::exception_ptr error) {
-        if (frame) frame->renderFailed(error);
-    });
-    if (options.reportFirstPaint)
-        ui.onPainted([reported = false](std::uint64_t) mutable {
-            if (reported) return;
-            reported = true;
-            std::printf("first-paint %lld\n", monotonicNs());
-            std::fflush(stdout);
-        });
-    host.attach(ui);
-    int status = host.run();
-    frame.reset();
-    return status;
+    Desktop desktop(options, context, serverStart, std::move(openFile), std::move(makeView));
+    return desktop.run();
 }
 
 }  // namespace qelvo::desktop

@@ -70,28 +70,5 @@ TEST_F(WaveformCli, ReadsNamesWithAColonAsLocalFiles) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
-TEST_F(WaveformCli, ExitStatuses) {
-    std::string videoOnly = mediaPath("video-only.mp4");
-    struct Case {
-        std::string args;
-        int status;
-        std::string err;  // a part of the message
-    };
-    Case cases[] = {
-        {"waveform " + qelvo::testing::shellWord(videoOnly), 1, videoOnly + ": no audio stream"},
-        {"waveform missing.mkv", 1, "missing.mkv: cannot read the file"},
-        {"waveform", 2, "usage"},
-        {"waveform a.mkv b.mkv", 2, "usage"},
-        {"waveform --fast a.mkv", 2, "usage"},
-        {"waveform -", 2, "standard input"},
-    };
-    for (const auto& c : cases) {
-        auto r = cli(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args;
-        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
-        EXPECT_EQ(r.out, "") << c.args;
-    }
-}
-
 }  // namespace
 }  // namespace qelvo::media

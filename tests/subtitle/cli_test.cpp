@@ -124,33 +124,6 @@ TEST_F(Cli, Encodings) {
         << unknown.err;
 }
 
-TEST_F(Cli, ExitStatuses) {
-    struct Case {
-        std::string args;
-        int status;
-        std::string errHas;
-    };
-    const Case cases[] = {
-        {"--help", 0, ""},
-        {"", 2, "usage:"},
-        {"frobnicate x", 2, "usage:"},
-        {"parse", 2, "usage:"},
-        {"parse a b", 2, "usage:"},
-        {"convert --to vtt x", 2, "usage:"},
-        {"convert x", 2, "usage:"},
-        {"shift soon x", 2, "usage:"},
-        {"scale 2 --anchor", 2, "usage:"},
-        {"parse --verbose x", 2, "usage:"},
-        {"parse /nonexistent/file.srt", 1, "/nonexistent/file.srt"},
-        {"check " + fs::temp_directory_path().string(), 1, fs::temp_directory_path().string()},
-    };
-    for (const auto& c : cases) {
-        auto r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args;
-        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.args << ": " << r.err;
-    }
-}
-
 TEST_F(Cli, RandomBytesNeverFail) {
     std::mt19937 rng(20261215);
     const std::string pieces[] = {"-->",

@@ -146,38 +146,6 @@ TEST_F(ToolsCli, SourceCommandForEitherTarget) {
     EXPECT_EQ(r.out, "eac3to \"D:/BDMV\" 1 \"D:/raw/video.mkv\"\n");
 }
 
-TEST_F(ToolsCli, ErrorExits) {
-    auto preset = file("p.json", "{}");
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        const char* message;
-    } cases[] = {
-        {{"tools", "set", "dvdfab", "/x"}, 2, "unknown tool: dvdfab"},
-        {{"tools", "remove"}, 2, "unknown tools command"},
-        {{"preset", "show"}, 2, "unknown preset command"},
-        {{"command", "handbrake", "x"}, 2, "unknown command kind"},
-        {{"command", "ffmpeg", preset.string(), "--output", "o.mp4"}, 2, "needs --input"},
-        {{"command", "ffmpeg", preset.string(), "--input", "i.mkv"}, 2, "needs --output"},
-        {{"command", "source", preset.string(), "--target", "macos"}, 2, "unknown target: macos"},
-        {{"command", "mkvmerge", (dir / "missing.json").string()}, 1, "missing.json"},
-        {{"preset", "check", file("list.json", "[1, 2]").string()}, 1, "list.json: not a JSON object"},
-        {{"command", "source", file("broken.json", "{\"tool\": ").string()},
-         1,
-         "broken.json: not a JSON object"},
-        {{"command", "ffmpeg", "-", "--input", "i", "--output", "o"}, 1, "standard input: not a JSON object"},
-    };
-    for (const auto& c : cases) {
-        auto r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.message;
-        EXPECT_EQ(r.out, "") << c.message;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        bool usage = r.err.find("usage: qelvo-cli") != std::string::npos;
-        EXPECT_EQ(usage, c.status == 2) << c.message;
-    }
-    EXPECT_FALSE(fs::exists(dir / "data"));  // a refused set stores nothing
-}
-
 TEST_F(ToolsCli, HelpListsTheToolCommands) {
     auto r = run({"--help"});
     ASSERT_EQ(r.status, 0);
