@@ -3,7 +3,7 @@
 namespace qelvo::ui::kit {
 
 Element panel(std::string_view cls, std::string title) {
-    auto out = el("section").cls("panel").cls(cls);
+    auto out = el("div").cls("panel").cls(cls);
     if (!title.empty()) out.child(el("h3").text(std::move(title)));
     return out;
 }
