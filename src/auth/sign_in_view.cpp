@@ -2,6 +2,7 @@
 
 #include "account_rules.h"
 #include "auth_provider.h"
+#include "ui/kit/field.h"
 #include "ui/kit/glass_select.h"
 
 #include <algorithm>
@@ -263,7 +264,7 @@ NodePtr AuthScreen::textField(const char* label, std::string& text, const char* 
                          if (isEnter(e)) submit();
                      });
     if (maxLength > 0) input.attr("maxlength", std::to_string(maxLength));
-    return el("label").cls("field").child(el("span").cls("label").text(label)).child(input);
+    return ui::kit::field(label, input);
 }
 
 }  // namespace qelvo::auth

@@ -4,7 +4,10 @@
 #include "auth_provider.h"
 #include "lib/text/trim.h"
 #include "platform/lifetime_guard.h"
+#include "ui/kit/field.h"
 #include "ui/kit/page_head.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/table.h"
 #include "ui/kit/toasts.h"
 #include "ui/runtime.h"
 
@@ -19,6 +22,8 @@ using ui::el;
 using ui::Event;
 using ui::NodePtr;
 using ui::kit::pageHead;
+using ui::kit::panel;
+using ui::kit::tableCell;
 using ui::kit::ToastKind;
 using ui::kit::ToastList;
 
@@ -71,7 +76,7 @@ public:
             if (auth_.canManageTeam(team.id)) manageable.push_back(&team);
         if (!admin && manageable.empty())
             return root.child(el("div").cls("page-head").child(el("div").child(el("h1").text("团队与权限"))))
-                .child(el("div").cls("panel").child(
+                .child(panel("").child(
                     el("div")
                         .cls("warn-box")
                         .text(
@@ -99,18 +104,17 @@ private:
             for (const auto& team : auth_.teams()) shown.push_back(&team);
         else
             shown = manageable;
-        auto panel = el("div").cls("panel").cls("teams-panel");
-        panel.child(el("h3").text(admin ? "全部字幕组（" + std::to_string(shown.size()) + "）"
-                                        : "我管理的字幕组（" + std::to_string(shown.size()) + "）"));
-        panel.child(
+        auto out = panel("teams-panel", admin ? "全部字幕组（" + std::to_string(shown.size()) + "）"
+                                              : "我管理的字幕组（" + std::to_string(shown.size()) + "）");
+        out.child(
             el("div")
                 .cls("section-desc")
                 .text("组名全站唯一，注册「组管理」时会校验重名。所有者可移交所有权，管理员可增删成员； "
                       "只有所有者或系统管理员能删除整个组。"));
-        panel.child(createRow());
+        out.child(createRow());
         auto cards = el("div").cls("team-cards");
         for (const Team* team : shown) cards.child(teamCard(*team, current, admin));
-        return panel.child(cards);
+        return out.child(cards);
     }
 
     NodePtr createRow() {
@@ -283,28 +287,19 @@ private:
         const auto adminCount =
             std::count_if(accounts.begin(), accounts.end(), [](const User* u) { return u->isAdmin; });
 
-        auto headRow = el("tr")
-                           .child(el("th").text("显示名"))
-                           .child(el("th").text("账号"))
-                           .child(el("th").style("width: 90px").text("管理员"));
-        for (const auto& module : modules)
-            headRow.child(el("th").style("width: 78px").text(columnHead(module.label)));
-        headRow.child(el("th").style("width: 70px"));
+        std::vector<ui::kit::Column> columns{{"显示名"}, {"账号"}, {"管理员", "", "width: 90px"}};
+        for (const auto& module : modules) columns.push_back({columnHead(module.label), "", "width: 78px"});
+        columns.push_back({"", "", "width: 70px"});
 
-        auto body = el("tbody");
-        for (const User* user : accounts) body.child(rightsRow(*user, current, adminCount));
+        std::vector<NodePtr> rows;
+        for (const User* user : accounts) rows.push_back(rightsRow(*user, current, adminCount));
 
-        return el("div")
-            .cls("panel")
-            .cls("rights-panel")
-            .child(el("h3").text("成员权限（" + std::to_string(accounts.size()) + "）"))
+        return panel("rights-panel", "成员权限（" + std::to_string(accounts.size()) + "）")
             .child(el("div")
                        .cls("section-desc")
                        .text("勾选即授予该模块的编辑权限（增 / 改 / "
                              "删），未勾选只能查看。管理员默认拥有全部权限，不受此表限制。"))
-            .child(el("div")
-                       .cls("table-wrap")
-                       .child(el("table").cls("rights-table").child(el("thead").child(headRow)).child(body)))
+            .child(ui::kit::table("rights-table", columns, std::move(rows)))
             .child(el("div")
                        .cls("hint")
                        .cls("rights-foot")
@@ -315,11 +310,11 @@ private:
     }
 
     NodePtr rightsRow(const User& user, const User& current, std::ptrdiff_t adminCount) {
-        auto row = el("tr").key(user.id).attr("data-user", user.id);
-        auto name = el("td").child(el("b").text(user.displayName));
+        auto row = ui::kit::tableRow().key(user.id).attr("data-user", user.id);
+        auto name = tableCell().child(el("b").text(user.displayName));
         if (user.id == current.id) name.child(el("span").cls("tag").cls("acc").text("我"));
         row.child(name);
-        row.child(el("td").cls("muted").text(user.username));
+        row.child(tableCell().cls("muted").text(user.username));
 
         const bool lastAdmin = adminCount <= 1;
         auto adminBox = el("input")
@@ -334,7 +329,7 @@ private:
                                 auth_.updateUser(id, {.isAdmin = on}, report(toasts_, "管理员状态已更新"));
                             });
         if (user.isAdmin && lastAdmin) adminBox.title("至少保留一名管理员");
-        row.child(el("td").child(adminBox));
+        row.child(tableCell().child(adminBox));
 
         for (const auto& module : modules) {
             auto it = user.perms.find(std::string(module.key));
@@ -348,10 +343,10 @@ private:
                                grant(id, key, e.value == "1");
                            });
             if (user.isAdmin) box.title("管理员默认拥有全部权限");
-            row.child(el("td").cls("center").child(box));
+            row.child(tableCell().cls("center").child(box));
         }
 
-        auto last = el("td");
+        auto last = tableCell();
         if (!user.isAdmin && user.id != current.id)
             last.child(el("button")
                            .attr("type", "button")
@@ -386,61 +381,54 @@ private:
                                  cx_.invalidate();
                              })));
         };
-        auto panel = el("div").cls("panel").cls("account-panel");
-        panel.child(el("h3").text("我的账号"));
-        panel.child(
+        auto out = panel("account-panel", "我的账号");
+        out.child(
             el("div")
                 .cls("section-desc")
                 .text("当前账号 " + current.username +
                       "。显示名用于组内署名；改密码需先输入当前密码，改后其他设备上的登录需重新登录。"));
-        panel.child(
+        out.child(
             el("div")
                 .cls("row")
-                .child(el("label")
-                           .cls("field")
-                           .child(el("span").cls("label").text("显示名"))
-                           .child(el("input")
-                                      .attr("type", "text")
-                                      .attr("maxlength", "24")
-                                      .attr("aria-label", "显示名")
-                                      .cls("own-name")
-                                      .style("width: 220px")
-                                      .value(shownName)
-                                      .onInput([this](const Event& e) { ownName_ = e.value; })
-                                      .onKeyDown([saveName](const Event& e) {
-                                          if (isEnter(e)) saveName();
-                                      })))
+                .child(ui::kit::field("显示名", el("input")
+                                                    .attr("type", "text")
+                                                    .attr("maxlength", "24")
+                                                    .attr("aria-label", "显示名")
+                                                    .cls("own-name")
+                                                    .style("width: 220px")
+                                                    .value(shownName)
+                                                    .onInput([this](const Event& e) { ownName_ = e.value; })
+                                                    .onKeyDown([saveName](const Event& e) {
+                                                        if (isEnter(e)) saveName();
+                                                    })))
                 .child(button("保存显示名", nameUnchanged, [saveName](const Event&) { saveName(); })));
 
-        panel.child(el("h4").text("修改密码"));
+        out.child(el("h4").text("修改密码"));
         auto field = [this](const char* label, std::string& text, const char* placeholder,
                             const char* autocomplete) {
-            return el("label")
-                .cls("field")
-                .child(el("span").cls("label").text(label))
-                .child(el("input")
-                           .attr("type", "password")
-                           .attr("placeholder", placeholder)
-                           .attr("autocomplete", autocomplete)
-                           .attr("aria-label", label)
-                           .style("width: 180px")
-                           .value(text)
-                           .onInput([&text](const Event& e) { text = e.value; })
-                           .onKeyDown([this](const Event& e) {
-                               if (isEnter(e)) changePassword();
-                           }));
+            return ui::kit::field(label, el("input")
+                                             .attr("type", "password")
+                                             .attr("placeholder", placeholder)
+                                             .attr("autocomplete", autocomplete)
+                                             .attr("aria-label", label)
+                                             .style("width: 180px")
+                                             .value(text)
+                                             .onInput([&text](const Event& e) { text = e.value; })
+                                             .onKeyDown([this](const Event& e) {
+                                                 if (isEnter(e)) changePassword();
+                                             }));
         };
-        panel.child(el("div")
-                        .cls("row")
-                        .cls("password-row")
-                        .child(field("当前密码", currentPassword_, "当前密码", "current-password"))
-                        .child(field("新密码", newPassword_, "至少 6 位", "new-password"))
-                        .child(field("确认新密码", confirmation_, "再输入一次", "new-password"))
-                        .child(button(passwordBusy_ ? "请稍候…" : "修改密码", passwordBusy_,
-                                      [this](const Event&) { changePassword(); })));
+        out.child(el("div")
+                      .cls("row")
+                      .cls("password-row")
+                      .child(field("当前密码", currentPassword_, "当前密码", "current-password"))
+                      .child(field("新密码", newPassword_, "至少 6 位", "new-password"))
+                      .child(field("确认新密码", confirmation_, "再输入一次", "new-password"))
+                      .child(button(passwordBusy_ ? "请稍候…" : "修改密码", passwordBusy_,
+                                    [this](const Event&) { changePassword(); })));
         if (!passwordMessage_.empty())
-            panel.child(el("div").cls("warn-box").cls("password-message").text(passwordMessage_));
-        return panel;
+            out.child(el("div").cls("warn-box").cls("password-message").text(passwordMessage_));
+        return out;
     }
 
     void changePassword() {

@@ -7,6 +7,7 @@
 #include "shell/crash_card.h"
 #include "shell/sidebar.h"
 #include "state/store.h"
+#include "ui/kit/panel.h"
 #include "ui/kit/toasts.h"
 #include "views/editor/editor_document.h"
 
@@ -225,9 +226,7 @@ ui::NodePtr Frame::renderView(const std::string& key) {
 
 ui::NodePtr Frame::renderNoTeamGuide() {
     bool blank = text::isBlank(newTeamName_);
-    return el("section")
-        .cls("panel")
-        .cls("no-team")
+    return ui::kit::panel("no-team")
         .child(el("h2").text("还没有加入任何团队"))
         .child(el("p")
                    .cls("section-desc")

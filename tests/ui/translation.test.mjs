@@ -130,6 +130,30 @@ describe('translation view', () => {
     }
   });
 
+  test('the segments and the term base read as tables: rows of column headers and of cells', async () => {
+    const data = dataWith({ segments: [seg('seg_one', '先輩'), seg('seg_two', 'ただいま', 'reviewed', '我回来了', team, 1)],
+      glossary: seedTerms });
+    const app = await openTranslation(server, data, 'admin', adminPassword);
+    const d = app.driver;
+    try {
+      await waitForScript(d, rowIds, ['seg_one', 'seg_two'], 20000);
+      // A table's role, then each row: its header cells' texts, or "cell" for each data cell.
+      const tableOf = (css) => `const t = document.querySelector(${JSON.stringify(css)}); return [t.getAttribute("role"),`
+        + ' [...t.querySelectorAll("[role=row]")].map((r) => [...r.querySelectorAll("[role=columnheader], [role=cell]")]'
+        + '.map((c) => c.getAttribute("role") === "cell" ? "cell" : c.textContent))]';
+      assert.deepEqual(await d.executeScript(tableOf('.seg-table')), ['table',
+        [['#', '原文', '译文', '状态', '负责人', '操作'], Array(6).fill('cell'), Array(6).fill('cell')]]);
+      assert.deepEqual(await d.executeScript(tableOf('.glossary-panel table')), ['table',
+        [['原文', '译名', '备注', ''], Array(4).fill('cell'), Array(4).fill('cell')]]);
+      // The engine's accessibility tree reads the grid of boxes as a table too.
+      const roleOf = async (css) => (await d.findElement(By.css(css))).getAriaRole();
+      assert.deepEqual([await roleOf('.seg-table'), await roleOf('.seg-head'), await roleOf('.seg-head .seg-src'),
+        await roleOf('.seg-row'), await roleOf('.seg-row .seg-src')], ['table', 'row', 'columnheader', 'row', 'cell']);
+    } finally {
+      await app.close();
+    }
+  });
+
   test('without the translate right everything is shown and disabled', async () => {
     const reg = await server.api('POST', '/register', { username: 'xiaolin', password: 'secret-1', displayName: '小林',
       identity: 'member', groupId: team });

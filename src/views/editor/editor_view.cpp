@@ -14,6 +14,7 @@
 #include "styles_panel.h"
 #include "ui/kit/button.h"
 #include "ui/kit/copy_text.h"
+#include "ui/kit/field.h"
 #include "ui/kit/glass_select.h"
 #include "ui/kit/page_head.h"
 #include "ui/kit/pickers.h"
@@ -90,9 +91,8 @@ private:
 
     NodePtr importPanel() {
         const bool can = editable();
-        return panel("import-panel")
+        return panel("import-panel", "导入 / 载入")
             .onDrop([this](const Event&) { importDropped(); })
-            .child(el("h3").text("导入 / 载入"))
             .child(el("div")
                        .cls("section-desc")
                        .text("三种入口：直接选本地字幕文件（.srt / .ass / .ssa，自动识别 UTF-8 与 GBK）、把 "
@@ -170,13 +170,12 @@ private:
                          .value(text)
                          .onInput([&text](const Event& e) { text = e.value; });
         if (step) input.attr("step", step);
-        return el("label").cls("field").child(el("span").cls("label").text(label)).child(input);
+        return ui::kit::field(label, input);
     }
 
     NodePtr timingPanel() {
         const bool can = editable();
-        return panel("timing-panel")
-            .child(el("h3").text("时间轴工具"))
+        return panel("timing-panel", "时间轴工具")
             .child(el("div")
                        .cls("section-desc")
                        .text("整体平移用于字幕整体快 / 慢；整体缩放用于帧率或速率不一致导致的累积漂移（以 "
@@ -228,9 +227,8 @@ private:
                 .title(tip)
                 .onClick([this, value = std::string(value)](const Event&) { switchLayout(value); });
         };
-        return panel("media-panel")
+        return panel("media-panel", "视频 / 波形 · 打轴")
             .widget("editor-flip", {{"layout", layout}})
-            .child(el("h3").text("视频 / 波形 · 打轴"))
             .child(
                 el("div")
                     .cls("row")
@@ -287,8 +285,7 @@ private:
     NodePtr exportPanel(const state::SubtitleDoc& doc) {
         const std::string format = doc.format == "ass" ? "ass" : "srt";
         const std::string other = format == "ass" ? "srt" : "ass";
-        return panel("export-panel")
-            .child(el("h3").text("导出"))
+        return panel("export-panel", "导出")
             .child(el("div")
                        .cls("section-desc")
                        .text("按当前格式（" + text::asciiUpper(format) +

@@ -5,6 +5,7 @@
 #include "panel.h"
 #include "ui/kit/button.h"
 #include "ui/kit/glass_select.h"
+#include "ui/kit/table.h"
 
 namespace qelvo::views::editor {
 
@@ -14,6 +15,7 @@ using ui::el;
 using ui::Event;
 using ui::NodePtr;
 using ui::kit::button;
+using ui::kit::tableCell;
 
 constexpr std::size_t rowHeight = 68;  // px; the style sheet gives .line-row this height
 
@@ -57,10 +59,9 @@ NodePtr LineTable::render(const state::SubtitleDoc& doc) {
             list_.scrollToRow(runtime_, *at);
     }
     const bool ass = context_.ass;
-    auto head = el("div").cls("line-head").cls("ass", ass);
-    for (const char* title : {"#", "起始", "结束", "时长"}) head.child(el("span").text(title));
-    if (ass) head.child(el("span").text("样式"));
-    head.child(el("span").text("文本")).child(el("span"));
+    std::vector<ui::kit::Column> columns{{"#"}, {"起始"}, {"结束"}, {"时长"}};
+    if (ass) columns.push_back({"样式"});
+    columns.insert(columns.end(), {{"文本"}, {}});
 
     const std::string count = std::to_string(doc.events.size()) + " 条";
     return panel("line-panel")
@@ -74,7 +75,7 @@ NodePtr LineTable::render(const state::SubtitleDoc& doc) {
                                          .title("在末尾新增一行字幕")
                                          .flag("disabled", !context_.editable)
                                          .onClick([this](const Event&) { document_.appendLine(); }))))
-        .child(el("div").cls("line-table").child(head).child(list_.render()))
+        .child(ui::kit::listTable(columns, ass ? "line-head ass" : "line-head", list_).cls("line-table"))
         .child(el("div").cls("hint").text("点击任意一行即把视频跳到对应画面；选中行会在波形高亮，拖波形条两端"
                                           "或按逗号「,」/句号「.」对齐播放头，"
                                           "Ctrl+←/→ 微调 ±50ms。「＋ 新建行」逐条打轴，行尾「×」删除。标红 / "
@@ -124,7 +125,7 @@ NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, cons
     // A comment line is a note, not dialogue: no reading speed or line length applies.
     const bool comment = line.comment.value_or(false);
     const LineWarning warning = comment ? LineWarning{} : lineWarning(line.text, line.start, line.end);
-    auto text = el("div").cls("c-text").child(
+    auto text = tableCell("div").cls("c-text").child(
         el("textarea")
             .attr("rows", "2")
             .attr("aria-label", "文本")
@@ -136,7 +137,7 @@ NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, cons
     if (comment) text.child(el("span").cls("comment-tag").text("注释"));
     if (warning.flagged) text.child(el("span").cls("warn-tag").text(warning.tag));
 
-    auto r = el("div")
+    auto r = ui::kit::tableRow("div")
                  .key(line.id)
                  .cls("line-row")
                  .cls("ass", context_.ass)
@@ -150,10 +151,10 @@ NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, cons
                      document_.select(now.id);
                      document_.seek(now.start);
                  }))
-                 .child(el("span").cls("c-num").text(std::to_string(index + 1)))
-                 .child(timeField(line, Edge::Start, act))
-                 .child(timeField(line, Edge::End, act))
-                 .child(el("span").cls("c-dur").text(durationText(line.start, line.end)));
+                 .child(tableCell("span").cls("c-num").text(std::to_string(index + 1)))
+                 .child(tableCell("div").child(timeField(line, Edge::Start, act)))
+                 .child(tableCell("div").child(timeField(line, Edge::End, act)))
+                 .child(tableCell("span").cls("c-dur").text(durationText(line.start, line.end)));
     if (context_.ass) {
         const auto& names = context_.styleNames;
         ui::kit::GlassSelect select;
@@ -164,18 +165,18 @@ NodePtr LineTable::row(const state::SubtitleEvent& line, std::size_t index, cons
         select.onChange = [this, id = line.id](const std::string& style) {
             document_.updateLine(id, [&](state::SubtitleEvent& l) { l.style = style; });
         };
-        r.child(select.build());
+        r.child(tableCell("div").child(select.build()));
     }
     return r.child(text)
-        .child(button("×")
-                   .cls("ghost")
-                   .cls("danger")
-                   .cls("del")
-                   .title("删除该行")
-                   .flag("disabled", !editable)
-                   .onClick(act([this](const state::SubtitleEvent& now, std::size_t, const Event&) {
-                       document_.deleteLine(now.id);
-                   })))
+        .child(
+            tableCell("div").child(button("×")
+                                       .cls("ghost")
+                                       .cls("danger")
+                                       .cls("del")
+                                       .title("删除该行")
+                                       .flag("disabled", !editable)
+                                       .onClick(act([this](const state::SubtitleEvent& now, std::size_t,
+                                                           const Event&) { document_.deleteLine(now.id); }))))
         .build();
 }
 

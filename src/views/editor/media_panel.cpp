@@ -183,96 +183,103 @@ void MediaPanel::onPlayer(const Event& e) {
 }
 
 NodePtr MediaPanel::video(const state::SubtitleDoc& doc, const OverlayStyle& look) {
-    if (!media_) {
-        return el("div")
-            .cls("ed-drop")
-            .cls("over", dropOver_)
-            .attr("role", "button")
-            .title("点击选择文件，或把音视频直接拖到这里")
-            .onClick([this](const Event&) { choose(); })
-            .onDragEnter([this](const Event&) { dropOver_ = true; })
-            .onDragLeave([this](const Event&) { dropOver_ = false; })
-            .onDrop([this](const Event&) {
-                dropOver_ = false;
-                auto paths = cx_.platform.droppedFiles.take();
-                if (!paths.empty()) load(paths.front());
-            })
-            .child(
-                el("div").cls("ed-drop-main").text(dropOver_ ? "松手即载入" : "点击「选择音视频」或拖入文件"))
-            .child(el("div").cls("muted").text("支持 mp4 / webm / ogg（MKV · HEVC 全格式待桌面端 libVLC）"));
-    }
+    if (!media_) return dropZone();
+    return el("div").cls("ed-player").child(stage(doc, look)).child(playerBar());
+}
+
+NodePtr MediaPanel::dropZone() {
+    return el("div")
+        .cls("ed-drop")
+        .cls("over", dropOver_)
+        .attr("role", "button")
+        .title("点击选择文件，或把音视频直接拖到这里")
+        .onClick([this](const Event&) { choose(); })
+        .onDragEnter([this](const Event&) { dropOver_ = true; })
+        .onDragLeave([this](const Event&) { dropOver_ = false; })
+        .onDrop([this](const Event&) {
+            dropOver_ = false;
+            auto paths = cx_.platform.droppedFiles.take();
+            if (!paths.empty()) load(paths.front());
+        })
+        .child(el("div").cls("ed-drop-main").text(dropOver_ ? "松手即载入" : "点击「选择音视频」或拖入文件"))
+        .child(el("div").cls("muted").text("支持 mp4 / webm / ogg（MKV · HEVC 全格式待桌面端 libVLC）"));
+}
+
+NodePtr MediaPanel::stage(const state::SubtitleDoc& doc, const OverlayStyle& look) {
+    auto out = el("div").cls("ed-stage").onClick([this](const Event&) { togglePlay(); });
+    out.child(el("div")
+                  .cls("ed-player-host")
+                  .ref(playerRef)
+                  .widget("editor-player", {{"url", media_->url}, {"volume", volume_}, {"muted", muted_}})
+                  .on("editor-player", [this](const Event& e) { onPlayer(e); }));
+    const Overlay overlay = overlayAt(doc, document_.playHead(), document_.selected());
+    if (!overlay.text.empty())
+        out.child(el("div")
+                      .cls("ed-overlay-place")
+                      .style(look.placementCss())
+                      .child(el("div")
+                                 .cls("ed-overlay")
+                                 .cls("dim", !overlay.active)
+                                 .style(look.boxCss())
+                                 .text(overlay.text)));
+    return out;
+}
+
+NodePtr MediaPanel::playerBar() {
     const double timeline = timelineMs();
     const double head = document_.playHead();
-    const double filled = timeline > 0 ? std::clamp(head / timeline, 0.0, 1.0) : 0;
+    return el("div")
+        .cls("ed-bar")
+        .child(
+            button(playing_ ? "⏸" : "▶").cls("ed-play").title("播放 / 暂停").onClick([this](const Event&) {
+                togglePlay();
+            }))
+        .child(seekBar(timeline > 0 ? std::clamp(head / timeline, 0.0, 1.0) : 0))
+        .child(el("span").cls("ed-time").text(subtitle::formatSrtTime(head) + " / " +
+                                              subtitle::formatSrtTime(timeline)))
+        .child(button(muted_ ? "🔇" : "🔊").title("静音").onClick([this](const Event&) { muted_ = !muted_; }))
+        .child(volumeBar())
+        .child(button("⛶").title("全屏").onClick(
+            [this](const Event&) { cx_.runtime.call(playerRef, "fullscreen"); }));
+}
+
+NodePtr MediaPanel::seekBar(double filled) {
     char percent[16];
     std::snprintf(percent, sizeof percent, "%.3f%%", filled * 100);
-    const double shownVolume = muted_ ? 0 : volume_;
-    char volumePercent[16];
-    std::snprintf(volumePercent, sizeof volumePercent, "%.1f%%", shownVolume * 100);
+    return el("div")
+        .cls("ed-seek")
+        .attr("data-capture", "")
+        .onPointerDown([this](const Event& e) {
+            if (timelineMs() <= 0 || e.width <= 0) return;
+            seeking_ = true;
+            seekTo(std::clamp(e.x / e.width, 0.0, 1.0) * timelineMs());
+        })
+        .onPointerMove([this](const Event& e) {
+            if (seeking_ && timelineMs() > 0 && e.width > 0)
+                seekTo(std::clamp(e.x / e.width, 0.0, 1.0) * timelineMs());
+        })
+        .onPointerUp([this](const Event&) { seeking_ = false; })
+        .child(el("div").cls("ed-seek-fill").style(std::string("width: ") + percent))
+        .child(el("div").cls("ed-seek-thumb").style(std::string("left: ") + percent));
+}
 
-    auto stage = el("div").cls("ed-stage").onClick([this](const Event&) { togglePlay(); });
-    stage.child(el("div")
-                    .cls("ed-player-host")
-                    .ref(playerRef)
-                    .widget("editor-player", {{"url", media_->url}, {"volume", volume_}, {"muted", muted_}})
-                    .on("editor-player", [this](const Event& e) { onPlayer(e); }));
-    const Overlay overlay = overlayAt(doc, head, document_.selected());
-    if (!overlay.text.empty())
-        stage.child(el("div")
-                        .cls("ed-overlay-place")
-                        .style(look.placementCss())
-                        .child(el("div")
-                                   .cls("ed-overlay")
-                                   .cls("dim", !overlay.active)
-                                   .style(look.boxCss())
-                                   .text(overlay.text)));
-
-    auto seekBar = el("div")
-                       .cls("ed-seek")
-                       .attr("data-capture", "")
-                       .onPointerDown([this](const Event& e) {
-                           if (timelineMs() <= 0 || e.width <= 0) return;
-                           seeking_ = true;
-                           seekTo(std::clamp(e.x / e.width, 0.0, 1.0) * timelineMs());
-                       })
-                       .onPointerMove([this](const Event& e) {
-                           if (seeking_ && timelineMs() > 0 && e.width > 0)
-                               seekTo(std::clamp(e.x / e.width, 0.0, 1.0) * timelineMs());
-                       })
-                       .onPointerUp([this](const Event&) { seeking_ = false; })
-                       .child(el("div").cls("ed-seek-fill").style(std::string("width: ") + percent))
-                       .child(el("div").cls("ed-seek-thumb").style(std::string("left: ") + percent));
-    auto volumeBar =
-        el("div")
-            .cls("ed-volume")
-            .attr("data-capture", "")
-            .title("音量（拖动调节）")
-            .onPointerDown([this](const Event& e) {
-                if (e.width <= 0) return;
-                volumeHeld_ = true;
-                setVolume(std::clamp(e.x / e.width, 0.0, 1.0));
-            })
-            .onPointerMove([this](const Event& e) {
-                if (volumeHeld_ && e.width > 0) setVolume(std::clamp(e.x / e.width, 0.0, 1.0));
-            })
-            .onPointerUp([this](const Event&) { volumeHeld_ = false; })
-            .child(el("div").cls("ed-volume-fill").style(std::string("width: ") + volumePercent));
-    auto bar = el("div")
-                   .cls("ed-bar")
-                   .child(button(playing_ ? "⏸" : "▶")
-                              .cls("ed-play")
-                              .title("播放 / 暂停")
-                              .onClick([this](const Event&) { togglePlay(); }))
-                   .child(seekBar)
-                   .child(el("span").cls("ed-time").text(subtitle::formatSrtTime(head) + " / " +
-                                                         subtitle::formatSrtTime(timeline)))
-                   .child(button(muted_ ? "🔇" : "🔊").title("静音").onClick([this](const Event&) {
-                       muted_ = !muted_;
-                   }))
-                   .child(volumeBar)
-                   .child(button("⛶").title("全屏").onClick(
-                       [this](const Event&) { cx_.runtime.call(playerRef, "fullscreen"); }));
-    return el("div").cls("ed-player").child(stage).child(bar);
+NodePtr MediaPanel::volumeBar() {
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%.1f%%", (muted_ ? 0 : volume_) * 100);
+    return el("div")
+        .cls("ed-volume")
+        .attr("data-capture", "")
+        .title("音量（拖动调节）")
+        .onPointerDown([this](const Event& e) {
+            if (e.width <= 0) return;
+            volumeHeld_ = true;
+            setVolume(std::clamp(e.x / e.width, 0.0, 1.0));
+        })
+        .onPointerMove([this](const Event& e) {
+            if (volumeHeld_ && e.width > 0) setVolume(std::clamp(e.x / e.width, 0.0, 1.0));
+        })
+        .onPointerUp([this](const Event&) { volumeHeld_ = false; })
+        .child(el("div").cls("ed-volume-fill").style(std::string("width: ") + percent));
 }
 
 NodePtr MediaPanel::wave(const state::SubtitleDoc& doc) {

@@ -48,6 +48,13 @@ public:
     void listenForKeys(ui::Element& root);
 
 private:
+    // Parts of the player: the drop zone shown before a file is chosen, the
+    // picture with the overlay, and the bar of controls under it.
+    ui::NodePtr dropZone();
+    ui::NodePtr stage(const state::SubtitleDoc& doc, const OverlayStyle& look);
+    ui::NodePtr playerBar();
+    ui::NodePtr seekBar(double filled);  // `filled`: the part played, 0 to 1
+    ui::NodePtr volumeBar();
     void choose();
     void load(const std::string& path);
     void remove();

@@ -2,14 +2,15 @@
 // One panel of the editor page: glass that draws its frost once, since
 // typing inside a live one costs more than the keystroke.
 
-#include "ui/element.h"
+#include "ui/kit/panel.h"
 
+#include <string>
 #include <string_view>
 
 namespace qelvo::views::editor {
 
-inline ui::Element panel(std::string_view name) {
-    return ui::el("div").cls("panel").cls("frost-once").cls(name);
+inline ui::Element panel(std::string_view name, std::string title = {}) {
+    return ui::kit::panel(name, std::move(title)).cls("frost-once");
 }
 
 }  // namespace qelvo::views::editor

@@ -10,8 +10,10 @@
 #include "tools/encode_preset.h"
 #include "tools/ffmpeg_command.h"
 #include "ui/kit/button.h"
+#include "ui/kit/field.h"
 #include "ui/kit/glass_select.h"
 #include "ui/kit/page_head.h"
+#include "ui/kit/panel.h"
 #include "views/tool_paths/command_box.h"
 #include "views/tool_paths/path_field.h"
 #include "views/tool_paths/tool_paths_panel.h"
@@ -28,8 +30,10 @@ using ui::el;
 using ui::Event;
 using ui::NodePtr;
 using ui::kit::button;
+using ui::kit::field;
 using ui::kit::GlassSelect;
 using ui::kit::pageHead;
+using ui::kit::panel;
 using ui::kit::SelectOption;
 
 std::vector<SelectOption> plainOptions(std::initializer_list<const char*> values) {
@@ -166,94 +170,108 @@ private:
     }
 
     NodePtr parameterPanel(bool editable) {
-        EncodePreset& w = working_;
+        auto out = panel("preset-panel", "预设参数")
+                       .child(el("div")
+                                  .cls("section-desc")
+                                  .text("调整旋钮即时生成 ffmpeg 命令，可「保存预设」复用到其他集。CRF "
+                                        "为质量模式（越小越清晰、文件越大）；两遍编码用于锁定目标体积。"))
+                       .child(nameRow(editable))
+                       .child(videoRow(editable))
+                       .child(pictureRow(editable))
+                       .child(el("hr"))
+                       .child(rateControl(editable))
+                       .child(el("hr"))
+                       .child(audioRow(editable));
+        if (working_.container == "mp4")
+            out.child(el("div")
+                          .cls("row")
+                          .style("margin-top: 10px")
+                          .child(checkbox(" MP4 faststart（网页秒开）", working_.fastStart, editable,
+                                          [this](bool on) { working_.fastStart = on; })));
+        return out;
+    }
+
+    // The preset's name and its container.
+    NodePtr nameRow(bool editable) {
+        return el("div")
+            .cls("row")
+            .child(field("预设名称", el("input")
+                                         .attr("type", "text")
+                                         .attr("aria-label", "预设名称")
+                                         .style("width: 200px")
+                                         .flag("disabled", !editable)
+                                         .value(working_.name)
+                                         .onInput([this](const Event& e) { working_.name = e.value; })))
+            .child(
+                field("容器", select(working_.container, {{"mp4", "MP4"}, {"mkv", "MKV"}, {"webm", "WEBM"}},
+                                     editable, [this](const std::string& v) { working_.container = v; })));
+    }
+
+    // Codec, quality (CRF, in the codec's range) and speed.
+    NodePtr videoRow(bool editable) {
+        const EncodePreset& w = working_;
         const auto range = tools::crfRange(w.videoCodec);
         const std::string crfLabel =
             range ? "CRF（" + std::to_string(range->low) + "–" + std::to_string(range->high) + "）" : "CRF";
-
         std::vector<SelectOption> codecs;
         for (const auto& c : tools::videoCodecs())
             codecs.push_back({std::string(c.codec), std::string(c.name)});
+        return el("div")
+            .cls("row")
+            .style("margin-top: 10px")
+            .child(field("视频编码", select(w.videoCodec, std::move(codecs), editable,
+                                            [this](const std::string& v) { working_.videoCodec = v; })))
+            .child(field(crfLabel,
+                         numberInput("CRF", w.crf, tools::numberText(w.crf), 90, editable,
+                                     [this](std::optional<double> v) { working_.crf = v.value_or(0); })))
+            .child(
+                field("编码速度", select(w.preset,
+                                         plainOptions({"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                                       "medium", "slow", "slower", "veryslow"}),
+                                         editable, [this](const std::string& v) { working_.preset = v; })));
+    }
 
-        auto row1 = el("div").cls("row").child(
-            fieldBlock("预设名称", el("input")
-                                       .attr("type", "text")
-                                       .attr("aria-label", "预设名称")
-                                       .style("width: 200px")
-                                       .flag("disabled", !editable)
-                                       .value(w.name)
-                                       .onInput([this](const Event& e) { working_.name = e.value; })));
-        row1.child(
-            fieldBlock("容器", select(w.container, {{"mp4", "MP4"}, {"mkv", "MKV"}, {"webm", "WEBM"}},
-                                      editable, [this](const std::string& v) { working_.container = v; })));
+    // Resolution, pixel format and tune.
+    NodePtr pictureRow(bool editable) {
+        const EncodePreset& w = working_;
+        return el("div")
+            .cls("row")
+            .style("margin-top: 10px")
+            .child(
+                field("分辨率", select(w.resolution,
+                                       {{"original", "原始"},
+                                        {"1920", "1920p"},
+                                        {"1280", "1280p"},
+                                        {"720", "720p"},
+                                        {"480", "480p"}},
+                                       editable, [this](const std::string& v) { working_.resolution = v; })))
+            .child(field("像素格式", select(w.pixFmt, plainOptions({"yuv420p", "yuv420p10le", "yuv444p"}),
+                                            editable, [this](const std::string& v) { working_.pixFmt = v; })))
+            .child(
+                field("色调 tune",
+                      select(w.tune.value_or(""),
+                             {{"", "无"}, {"animation", "animation"}, {"film", "film"}, {"grain", "grain"}},
+                             editable, [this](const std::string& v) {
+                                 working_.tune = v.empty() ? std::nullopt : std::optional<std::string>(v);
+                             })));
+    }
 
-        auto row2 = el("div").cls("row").style("margin-top: 10px");
-        row2.child(fieldBlock("视频编码", select(w.videoCodec, std::move(codecs), editable,
-                                                 [this](const std::string& v) { working_.videoCodec = v; })));
-        row2.child(fieldBlock(
-            crfLabel, numberInput("CRF", w.crf, tools::numberText(w.crf), 90, editable,
-                                  [this](std::optional<double> v) { working_.crf = v.value_or(0); })));
-        row2.child(
-            fieldBlock("编码速度", select(w.preset,
-                                          plainOptions({"ultrafast", "superfast", "veryfast", "faster",
-                                                        "fast", "medium", "slow", "slower", "veryslow"}),
-                                          editable, [this](const std::string& v) { working_.preset = v; })));
-
-        auto row3 = el("div").cls("row").style("margin-top: 10px");
-        row3.child(fieldBlock("分辨率",
-                              select(w.resolution,
-                                     {{"original", "原始"},
-                                      {"1920", "1920p"},
-                                      {"1280", "1280p"},
-                                      {"720", "720p"},
-                                      {"480", "480p"}},
-                                     editable, [this](const std::string& v) { working_.resolution = v; })));
-        row3.child(
-            fieldBlock("像素格式", select(w.pixFmt, plainOptions({"yuv420p", "yuv420p10le", "yuv444p"}),
-                                          editable, [this](const std::string& v) { working_.pixFmt = v; })));
-        row3.child(
-            fieldBlock("色调 tune",
-                       select(w.tune.value_or(""),
-                              {{"", "无"}, {"animation", "animation"}, {"film", "film"}, {"grain", "grain"}},
-                              editable, [this](const std::string& v) {
-                                  working_.tune = v.empty() ? std::nullopt : std::optional<std::string>(v);
-                              })));
-
-        auto audio = el("div").cls("row");
-        audio.child(fieldBlock(
-            "音频编码", select(w.audioCodec, plainOptions({"aac", "copy", "flac", "opus", "ac3"}), editable,
-                               [this](const std::string& v) { working_.audioCodec = v; })));
-        audio.child(fieldBlock(
-            "音频码率 kbps",
-            numberInput("音频码率 kbps", w.audioBitrate, tools::numberText(w.audioBitrate), 100, editable,
-                        [this](std::optional<double> v) { working_.audioBitrate = v.value_or(0); })));
-        audio.child(fieldBlock(
-            "字幕",
-            select(w.subtitleMode, {{"none", "不处理"}, {"soft", "软字幕内封"}, {"burn", "硬字幕烧录"}},
-                   editable, [this](const std::string& v) { working_.subtitleMode = v; })));
-
-        auto panel = el("div")
-                         .cls("panel")
-                         .cls("preset-panel")
-                         .child(el("h3").text("预设参数"))
-                         .child(el("div")
-                                    .cls("section-desc")
-                                    .text("调整旋钮即时生成 ffmpeg 命令，可「保存预设」复用到其他集。CRF "
-                                          "为质量模式（越小越清晰、文件越大）；两遍编码用于锁定目标体积。"))
-                         .child(row1)
-                         .child(row2)
-                         .child(row3)
-                         .child(el("hr"))
-                         .child(rateControl(editable))
-                         .child(el("hr"))
-                         .child(audio);
-        if (w.container == "mp4")
-            panel.child(el("div")
-                            .cls("row")
-                            .style("margin-top: 10px")
-                            .child(checkbox(" MP4 faststart（网页秒开）", w.fastStart, editable,
-                                            [this](bool on) { working_.fastStart = on; })));
-        return panel;
+    // Audio codec and bitrate, and what becomes of the subtitles.
+    NodePtr audioRow(bool editable) {
+        const EncodePreset& w = working_;
+        return el("div")
+            .cls("row")
+            .child(field("音频编码",
+                         select(w.audioCodec, plainOptions({"aac", "copy", "flac", "opus", "ac3"}), editable,
+                                [this](const std::string& v) { working_.audioCodec = v; })))
+            .child(field(
+                "音频码率 kbps",
+                numberInput("音频码率 kbps", w.audioBitrate, tools::numberText(w.audioBitrate), 100, editable,
+                            [this](std::optional<double> v) { working_.audioBitrate = v.value_or(0); })))
+            .child(field(
+                "字幕",
+                select(w.subtitleMode, {{"none", "不处理"}, {"soft", "软字幕内封"}, {"burn", "硬字幕烧录"}},
+                       editable, [this](const std::string& v) { working_.subtitleMode = v; })));
     }
 
     NodePtr rateControl(bool editable) {
@@ -270,11 +288,11 @@ private:
             },
             "两遍编码：第一遍分析复杂度，第二遍按目标码率分配比特"));
         if (twoPass)
-            row.child(fieldBlock("目标码率 kbps", numberInput("目标码率 kbps", target,
-                                                              tools::numberText(target != 0 ? target : 2000),
-                                                              100, editable, [this](std::optional<double> v) {
-                                                                  working_.targetBitrate = v.value_or(0);
-                                                              })));
+            row.child(field("目标码率 kbps", numberInput("目标码率 kbps", target,
+                                                         tools::numberText(target != 0 ? target : 2000), 100,
+                                                         editable, [this](std::optional<double> v) {
+                                                             working_.targetBitrate = v.value_or(0);
+                                                         })));
         auto out = el("div").child(row);
         out.child(
             el("div")
@@ -309,13 +327,13 @@ private:
             out.child(el("div")
                           .cls("row")
                           .style("margin-top: 8px")
-                          .child(fieldBlock("码率上限 kbps（可选）",
-                                            numberInput("码率上限 kbps（可选）", w.maxrate.value_or(0),
-                                                        optionalNumber(w.maxrate), 120, editable,
-                                                        setter(&EncodePreset::maxrate))))
-                          .child(fieldBlock("缓冲 kbps", numberInput("缓冲 kbps", w.bufsize.value_or(0),
-                                                                     optionalNumber(w.bufsize), 120, editable,
-                                                                     setter(&EncodePreset::bufsize)))));
+                          .child(field("码率上限 kbps（可选）",
+                                       numberInput("码率上限 kbps（可选）", w.maxrate.value_or(0),
+                                                   optionalNumber(w.maxrate), 120, editable,
+                                                   setter(&EncodePreset::maxrate))))
+                          .child(field("缓冲 kbps", numberInput("缓冲 kbps", w.bufsize.value_or(0),
+                                                                optionalNumber(w.bufsize), 120, editable,
+                                                                setter(&EncodePreset::bufsize)))));
         }
         return out;
     }
@@ -329,48 +347,47 @@ private:
     NodePtr pathsPanel(bool editable) {
         // Each container's file extension is its own name.
         const std::string& ext = working_.container;
-        auto panel = el("div").cls("panel").cls("io-panel").child(el("h3").text("输入 / 输出"));
-        panel.child(PathField{.label = "输入文件",
-                              .value = paths_.input,
-                              .onChange = [this](const std::string& v) { paths_.input = v; },
-                              .kind = PathKind::File,
-                              .disabled = !editable,
-                              .placeholder = "如 D:\\raw\\title00.mkv"}
-                        .build(pickers_));
-        panel.child(PathField{.label = "输出文件（." + ext + "）",
-                              .value = paths_.output,
-                              .onChange = [this](const std::string& v) { paths_.output = v; },
-                              .kind = PathKind::File,
-                              .disabled = !editable,
-                              .placeholder = "如 D:\\out\\EP01." + ext,
-                              .style = "margin-top: 8px"}
-                        .build(pickers_));
+        auto out = panel("io-panel", "输入 / 输出");
+        out.child(PathField{.label = "输入文件",
+                            .value = paths_.input,
+                            .onChange = [this](const std::string& v) { paths_.input = v; },
+                            .kind = PathKind::File,
+                            .disabled = !editable,
+                            .placeholder = "如 D:\\raw\\title00.mkv"}
+                      .build(pickers_));
+        out.child(PathField{.label = "输出文件（." + ext + "）",
+                            .value = paths_.output,
+                            .onChange = [this](const std::string& v) { paths_.output = v; },
+                            .kind = PathKind::File,
+                            .disabled = !editable,
+                            .placeholder = "如 D:\\out\\EP01." + ext,
+                            .style = "margin-top: 8px"}
+                      .build(pickers_));
         // Hidden in mode "none", the subtitle path stays and still reaches the command.
         if (working_.subtitleMode != "none")
-            panel.child(PathField{.label = "字幕文件（ASS/SRT）",
-                                  .value = paths_.subtitle,
-                                  .onChange = [this](const std::string& v) { paths_.subtitle = v; },
-                                  .kind = PathKind::File,
-                                  .disabled = !editable,
-                                  .placeholder = "如 D:\\work\\EP01.ass",
-                                  .style = "margin-top: 8px"}
-                            .build(pickers_));
-        panel.child(el("h4").style("margin-top: 16px").text("生成的 ffmpeg 命令"));
+            out.child(PathField{.label = "字幕文件（ASS/SRT）",
+                                .value = paths_.subtitle,
+                                .onChange = [this](const std::string& v) { paths_.subtitle = v; },
+                                .kind = PathKind::File,
+                                .disabled = !editable,
+                                .placeholder = "如 D:\\work\\EP01.ass",
+                                .style = "margin-top: 8px"}
+                          .build(pickers_));
+        out.child(el("h4").style("margin-top: 16px").text("生成的 ffmpeg 命令"));
         if (!text::isBlank(paths_.input) && !text::isBlank(paths_.output)) {
-            panel.child(commandWithCopy(cx_, [this] { return command(); }));
+            out.child(commandWithCopy(cx_, [this] { return command(); }));
         } else {
-            panel.child(
-                el("div").cls("muted").text("填写上方输入 / 输出路径后，这里会实时生成 ffmpeg 命令。"));
+            out.child(el("div").cls("muted").text("填写上方输入 / 输出路径后，这里会实时生成 ffmpeg 命令。"));
         }
         const auto warnings = tools::presetWarnings(working_);
         if (warnings.empty()) {
-            panel.child(el("div").cls("note").text("预设通过校验，可直接用于压制或写入批处理。"));
+            out.child(el("div").cls("note").text("预设通过校验，可直接用于压制或写入批处理。"));
         } else {
             auto list = el("ul");
             for (const auto& w : warnings) list.child(el("li").text(w));
-            panel.child(el("div").cls("warn-box").child(el("b").text("校验提示")).child(list));
+            out.child(el("div").cls("warn-box").child(el("b").text("校验提示")).child(list));
         }
-        return panel;
+        return out;
     }
 
     ui::ViewContext& cx_;

@@ -7,10 +7,12 @@
 #include "state/team.h"
 #include "tools/mkvmerge_command.h"
 #include "ui/kit/button.h"
+#include "ui/kit/field.h"
 #include "ui/kit/glass_select.h"
 #include "ui/kit/page_head.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/table.h"
 #include "views/tool_paths/command_box.h"
-#include "views/tool_paths/path_field.h"
 
 namespace qelvo::views::mux {
 
@@ -22,7 +24,11 @@ using ui::el;
 using ui::Event;
 using ui::NodePtr;
 using ui::kit::button;
+using ui::kit::field;
 using ui::kit::pageHead;
+using ui::kit::panel;
+using ui::kit::tableCell;
+using ui::kit::tableRow;
 
 ui::Element deleteButton(bool editable) {
     return button("×").attr("aria-label", "删除").cls("ghost").cls("danger").flag("disabled", !editable);
@@ -58,38 +64,32 @@ private:
     }
 
     NodePtr jobPanel(bool editable) {
-        auto panel = el("div").cls("panel").cls("mux-job").child(el("h3").text("作业定义"));
-        panel.child(fieldBlock("作业名", input("作业名", draft_.name, editable)));
-        panel.child(
-            el("div")
-                .cls("field")
-                .style("margin-top: 8px")
-                .child(el("label").text("输出文件"))
-                .child(input("输出文件", draft_.output, editable)
-                           .attr("placeholder", "如 D:\\release\\QELVO_EP01.mkv"))
-                .child(el("div")
-                           .cls("field-hint")
-                           .text("发布文件的完整路径（含文件名与 .mkv 后缀），命令生成后可直接复制执行。")));
-        panel.child(el("div")
-                        .cls("row")
-                        .style("margin-top: 8px")
-                        .child(fieldBlock("标题（mux 内标题）",
-                                          input("标题（mux 内标题）", draft_.title, editable), "flex: 1 1 0"))
-                        .child(fieldBlock("章节文件（可选）",
-                                          input("章节文件（可选）", draft_.chapters, editable)
-                                              .attr("placeholder", "E:/work/chapters.xml"),
-                                          "flex: 1 1 0")));
-        panel.child(el("h4").style("margin-top: 16px").text("轨道"));
-        panel.child(entryRow(editable));
-        panel.child(trackTable(editable));
-        panel.child(button("保存作业", true)
-                        .style("margin-top: 12px")
-                        .flag("disabled", !editable)
-                        .onClick([this](const Event&) {
-                            if (cx_.auth.can("mux") && !draft_.tracks.empty())
-                                cx_.store.addMuxJob(jobBeingDefined(draft_));
-                        }));
-        return panel;
+        auto out = panel("mux-job", "作业定义");
+        out.child(field("作业名", input("作业名", draft_.name, editable)));
+        out.child(field("输出文件",
+                        input("输出文件", draft_.output, editable)
+                            .attr("placeholder", "如 D:\\release\\QELVO_EP01.mkv"),
+                        "发布文件的完整路径（含文件名与 .mkv 后缀），命令生成后可直接复制执行。")
+                      .style("margin-top: 8px"));
+        out.child(el("div")
+                      .cls("row")
+                      .style("margin-top: 8px")
+                      .child(field("标题（mux 内标题）", input("标题（mux 内标题）", draft_.title, editable))
+                                 .style("flex: 1 1 0"))
+                      .child(field("章节文件（可选）", input("章节文件（可选）", draft_.chapters, editable)
+                                                           .attr("placeholder", "E:/work/chapters.xml"))
+                                 .style("flex: 1 1 0")));
+        out.child(el("h4").style("margin-top: 16px").text("轨道"));
+        out.child(entryRow(editable));
+        out.child(trackTable(editable));
+        out.child(button("保存作业", true)
+                      .style("margin-top: 12px")
+                      .flag("disabled", !editable)
+                      .onClick([this](const Event&) {
+                          if (cx_.auth.can("mux") && !draft_.tracks.empty())
+                              cx_.store.addMuxJob(jobBeingDefined(draft_));
+                      }));
+        return out;
     }
 
     NodePtr entryRow(bool editable) {
@@ -115,72 +115,58 @@ private:
     }
 
     NodePtr trackTable(bool editable) {
-        auto body = el("tbody");
+        std::vector<NodePtr> rows;
         for (const MuxTrack& track : draft_.tracks) {
             const std::string language = track.lang + (track.name.empty() ? "" : " · " + track.name);
-            body.child(
-                el("tr")
+            rows.push_back(
+                tableRow()
                     .key(track.id)
                     .attr("data-track", track.id)
-                    .child(el("td").child(el("span").cls("tag").cls("acc").text(track.kind)))
-                    .child(el("td").cls("path-cell").text(track.path))
-                    .child(el("td").cls("muted").text(language))
-                    .child(el("td").child(deleteButton(editable).onClick([this, id = track.id](const Event&) {
-                        if (!cx_.auth.can("mux")) return;
-                        std::erase_if(draft_.tracks, [&](const MuxTrack& t) { return t.id == id; });
-                    }))));
+                    .child(tableCell().child(el("span").cls("tag").cls("acc").text(track.kind)))
+                    .child(tableCell().cls("path-cell").text(track.path))
+                    .child(tableCell().cls("muted").text(language))
+                    .child(
+                        tableCell().child(deleteButton(editable).onClick([this, id = track.id](const Event&) {
+                            if (!cx_.auth.can("mux")) return;
+                            std::erase_if(draft_.tracks, [&](const MuxTrack& t) { return t.id == id; });
+                        }))));
         }
-        return el("div")
-            .cls("table-wrap")
-            .style("margin-top: 10px")
-            .child(el("table").cls("track-table").child(body));
+        return ui::kit::table("track-table", {}, std::move(rows)).style("margin-top: 10px");
     }
 
     NodePtr commandPanel() {
-        auto panel = el("div").cls("panel").cls("mux-command").child(el("h3").text("生成的 mkvmerge 命令"));
+        auto out = panel("mux-command", "生成的 mkvmerge 命令");
         if (!text::isBlank(draft_.output)) {
-            panel.child(commandWithCopy(cx_, [this] { return command(); }));
+            out.child(commandWithCopy(cx_, [this] { return command(); }));
         } else {
-            panel.child(
+            out.child(
                 el("div").cls("muted").text("填写左侧「输出文件」路径后，这里会实时生成 mkvmerge 命令。"));
         }
-        return panel.child(el("div").cls("note").text(
+        return out.child(el("div").cls("note").text(
             "字体务必作为附件（--attach-file）打入 MKV，否则播放端缺字体时特效字幕会回退，破坏排版。"));
     }
 
     NodePtr savedPanel(bool editable) {
         const auto& s = cx_.store.state();
-        auto body = el("tbody");
-        bool any = false;
+        std::vector<NodePtr> rows;
         for (const MuxJob& job : s.muxJobs) {
             if (!state::inTeam(job, s.activeTeamId)) continue;
-            any = true;
-            body.child(
-                el("tr")
-                    .key(job.id)
-                    .attr("data-job", job.id)
-                    .child(el("td").text(job.name))
-                    .child(el("td").cls("path-cell").text(job.output))
-                    .child(el("td").text(std::to_string(job.tracks.size())))
-                    .child(el("td").child(deleteButton(editable).onClick([this, id = job.id](const Event&) {
-                        if (cx_.auth.can("mux")) cx_.store.delMuxJob(id);
-                    }))));
+            rows.push_back(tableRow()
+                               .key(job.id)
+                               .attr("data-job", job.id)
+                               .child(tableCell().text(job.name))
+                               .child(tableCell().cls("path-cell").text(job.output))
+                               .child(tableCell().text(std::to_string(job.tracks.size())))
+                               .child(tableCell().child(
+                                   deleteButton(editable).onClick([this, id = job.id](const Event&) {
+                                       if (cx_.auth.can("mux")) cx_.store.delMuxJob(id);
+                                   }))));
         }
-        auto panel = el("div")
-                         .cls("panel")
-                         .cls("mux-saved")
-                         .child(el("h3").text("已保存作业"))
-                         .child(el("div")
-                                    .cls("table-wrap")
-                                    .child(el("table")
-                                               .child(el("thead").child(el("tr")
-                                                                            .child(el("th").text("作业"))
-                                                                            .child(el("th").text("输出"))
-                                                                            .child(el("th").text("轨道数"))
-                                                                            .child(el("th"))))
-                                               .child(body)));
-        if (!any) panel.child(el("div").cls("muted").text("暂无保存的作业。"));
-        return panel;
+        const bool none = rows.empty();
+        auto out = panel("mux-saved", "已保存作业")
+                       .child(ui::kit::table("", {{"作业"}, {"输出"}, {"轨道数"}, {}}, std::move(rows)));
+        if (none) out.child(el("div").cls("muted").text("暂无保存的作业。"));
+        return out;
     }
 
     ui::ViewContext& cx_;

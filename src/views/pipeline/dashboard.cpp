@@ -8,10 +8,11 @@
 #include "state/store.h"
 #include "state/team.h"
 #include "ui/kit/page_head.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/table.h"
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace qelvo::views::pipeline {
@@ -26,14 +27,12 @@ using ui::Event;
 using ui::NodePtr;
 using ui::kit::GlassSelect;
 using ui::kit::pageHead;
+using ui::kit::panel;
+using ui::kit::tableCell;
 
 constexpr const char* rightKey = "project";
 
 bool opensRow(const Event& e) { return e.key == "Enter" || e.key == " "; }
-
-ui::Element panel(std::string_view cls, std::string title) {
-    return el("section").cls("panel").cls(cls).child(el("h3").text(std::move(title)));
-}
 
 class Dashboard final : public ui::View {
 public:
@@ -120,24 +119,16 @@ private:
     }
 
     NodePtr episodePanel(const Project& project, bool canEdit) {
-        auto body = el("tbody");
+        std::vector<NodePtr> rows;
         const Episode* opened = nullptr;
         for (const auto& episode : project.episodes) {
             const bool isOpen = selEp_ && *selEp_ == episode.id;
             if (isOpen) opened = &episode;
-            body.child(episodeRow(episode, isOpen));
+            rows.push_back(episodeRow(episode, isOpen));
         }
         auto out = panel("episode-panel", "集数进度")
-                       .child(el("div")
-                                  .cls("table-wrap")
-                                  .child(el("table")
-                                             .cls("episode-table")
-                                             .child(el("thead").child(el("tr")
-                                                                          .child(el("th").text("话数"))
-                                                                          .child(el("th").text("标题"))
-                                                                          .child(el("th").text("完成"))
-                                                                          .child(el("th").text("进度"))))
-                                             .child(body)));
+                       .child(ui::kit::table("episode-table", {{"话数"}, {"标题"}, {"完成"}, {"进度"}},
+                                             std::move(rows)));
         if (opened) {
             out.child(el("h4").cls("stage-head").text(opened->code + " · " + opened->title + " — 环节状态"));
             auto grid = el("div").cls("stage-grid");
@@ -155,7 +146,7 @@ private:
             else
                 selEp_ = id;
         };
-        return el("tr")
+        return ui::kit::tableRow()
             .key(episode.id)
             .cls("episode-row")
             .cls("sel", isOpen)
@@ -166,20 +157,20 @@ private:
                 if (opensRow(e)) toggle();
             })
             .preventKeys({" "})
-            .child(el("td").child(el("b").text(episode.code)))
-            .child(el("td").text(episode.title))
-            .child(el("td").cls("ep-done").text(std::to_string(progress.done) + "/" +
-                                                std::to_string(progress.total)))
-            .child(
-                el("td").child(el("div")
-                                   .cls("ep-bar")
-                                   .attr("role", "progressbar")
-                                   .attr("aria-valuemin", "0")
-                                   .attr("aria-valuemax", "100")
-                                   .attr("aria-valuenow", std::to_string(progress.percent))
-                                   .child(el("div")
-                                              .cls("ep-bar-fill")
-                                              .style("width: " + std::to_string(progress.percent) + "%"))));
+            .child(tableCell().child(el("b").text(episode.code)))
+            .child(tableCell().text(episode.title))
+            .child(tableCell().cls("ep-done").text(std::to_string(progress.done) + "/" +
+                                                   std::to_string(progress.total)))
+            .child(tableCell().child(
+                el("div")
+                    .cls("ep-bar")
+                    .attr("role", "progressbar")
+                    .attr("aria-valuemin", "0")
+                    .attr("aria-valuemax", "100")
+                    .attr("aria-valuenow", std::to_string(progress.percent))
+                    .child(el("div")
+                               .cls("ep-bar-fill")
+                               .style("width: " + std::to_string(progress.percent) + "%"))));
     }
 
     NodePtr stageCard(const std::string& episodeId, const StageRole& role, bool canEdit) {

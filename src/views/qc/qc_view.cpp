@@ -5,6 +5,8 @@
 #include "state/team.h"
 #include "summary.h"
 #include "ui/kit/page_head.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/table.h"
 
 #include <string>
 
@@ -17,6 +19,7 @@ using ui::el;
 using ui::Event;
 using ui::NodePtr;
 using ui::kit::pageHead;
+using ui::kit::tableCell;
 
 constexpr const char* rightKey = "qc";
 
@@ -37,9 +40,9 @@ public:
         const QcCounts counts = countResults(s.qc, s.activeTeamId);
         const bool canEdit = cx_.auth.can(rightKey);
 
-        auto body = el("tbody");
+        std::vector<NodePtr> rows;
         for (const auto& item : s.qc)
-            if (state::inTeam(item, s.activeTeamId)) body.child(row(item, canEdit));
+            if (state::inTeam(item, s.activeTeamId)) rows.push_back(row(item, canEdit));
 
         const ReleaseAdvice advice = releaseAdvice(counts);
         return el("div")
@@ -51,21 +54,10 @@ public:
                                   .child(counter("s-fail", "不通过", counts.fail))
                                   .child(counter("s-na", "待检", counts.open))))
             .child(
-                el("section")
-                    .cls("panel")
-                    .cls("qc-panel")
-                    .child(el("h3").text("检查清单"))
-                    .child(el("div")
-                               .cls("table-wrap")
-                               .child(el("table")
-                                          .cls("qc-table")
-                                          .child(el("thead").child(
-                                              el("tr")
-                                                  .child(el("th").text("类别"))
-                                                  .child(el("th").text("检查项"))
-                                                  .child(el("th").style("width: 130px").text("结果"))
-                                                  .child(el("th").text("备注"))))
-                                          .child(body)))
+                ui::kit::panel("qc-panel", "检查清单")
+                    .child(ui::kit::table("qc-table",
+                                          {{"类别"}, {"检查项"}, {"结果", "", "width: 130px"}, {"备注"}},
+                                          std::move(rows)))
                     .child(
                         el("div").cls(advice.warn ? "warn-box" : "note").cls("qc-advice").text(advice.text)));
     }
@@ -78,13 +70,13 @@ private:
             .onChange = [this, id = item.id](const std::string& v) { update(id, {.status = v}); },
             .disabled = !canEdit,
             .className = "cell-select"};
-        return el("tr")
+        return ui::kit::tableRow()
             .key(item.id)
             .attr("data-item", item.id)
-            .child(el("td").child(el("span").cls("tag").text(item.category)))
-            .child(el("td").text(item.label))
-            .child(el("td").child(result))
-            .child(el("td").child(
+            .child(tableCell().child(el("span").cls("tag").text(item.category)))
+            .child(tableCell().text(item.label))
+            .child(tableCell().child(result))
+            .child(tableCell().child(
                 el("input")
                     .attr("type", "text")
                     .attr("placeholder", "问题记录")

@@ -8,8 +8,11 @@
 #include "tools/source_command.h"
 #include "ui/kit/button.h"
 #include "ui/kit/copy_text.h"
+#include "ui/kit/field.h"
 #include "ui/kit/glass_select.h"
 #include "ui/kit/page_head.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/table.h"
 #include "ui/runtime.h"
 #include "views/tool_paths/path_field.h"
 
@@ -22,9 +25,12 @@ using ui::el;
 using ui::Event;
 using ui::NodePtr;
 using ui::kit::button;
+using ui::kit::field;
 using ui::kit::GlassSelect;
 using ui::kit::pageHead;
+using ui::kit::panel;
 using ui::kit::SelectOption;
+using ui::kit::tableCell;
 
 constexpr const char* formRef = "source-form";
 
@@ -85,15 +91,15 @@ private:
                          .onInput([&value](const Event& e) { value = e.value; });
         if (!style.empty()) input.style(std::move(style));
         if (!placeholder.empty()) input.attr("placeholder", std::move(placeholder));
-        return fieldBlock(label, input);
+        return field(label, input);
     }
 
     NodePtr choice(const std::string& label, std::string& value, std::vector<SelectOption> options,
                    bool editable) {
-        return fieldBlock(label, GlassSelect{.value = value,
-                                             .options = std::move(options),
-                                             .onChange = [&value](const std::string& v) { value = v; },
-                                             .disabled = !editable});
+        return field(label, GlassSelect{.value = value,
+                                        .options = std::move(options),
+                                        .onChange = [&value](const std::string& v) { value = v; },
+                                        .disabled = !editable});
     }
 
     NodePtr formPanel(bool editable) {
@@ -126,12 +132,9 @@ private:
                       .style = "flex: 1 1 0"}
                 .build(pickers_));
 
-        auto panel =
-            el("div")
-                .cls("panel")
-                .cls("source-form")
+        auto out =
+            panel("source-form", editing_ ? "编辑提取任务" : "新建提取任务")
                 .ref(formRef)
-                .child(el("h3").text(editing_ ? "编辑提取任务" : "新建提取任务"))
                 .child(
                     el("div")
                         .cls("section-desc")
@@ -146,7 +149,7 @@ private:
                 row3.child(textInput("音轨参数", form_.audioTracks, editable, {}, "如 2:eng"));
                 row3.child(textInput("字幕参数", form_.subtitleTracks, editable, {}, "如 3:chi"));
             }
-            panel.child(row3);
+            out.child(row3);
         }
         auto row4 = el("div").cls("row").style("margin-top: 12px");
         row4.child(button(editing_ ? "保存修改" : "添加任务", true)
@@ -157,7 +160,7 @@ private:
                 editing_.reset();
                 clearForNext(form_);
             }));
-        return panel.child(row4);
+        return out.child(row4);
     }
 
     void submit() {
@@ -189,31 +192,19 @@ private:
     // --- the list ---
 
     NodePtr listPanel(const std::vector<const SourceJob*>& shown, const SourceJob* target, bool editable) {
-        auto body = el("tbody");
-        for (const SourceJob* job : shown) body.child(jobRow(*job, job == target, editable));
-        auto panel =
-            el("div")
-                .cls("panel")
-                .cls("source-list")
-                .child(el("h3").text("任务列表"))
+        std::vector<NodePtr> rows;
+        for (const SourceJob* job : shown) rows.push_back(jobRow(*job, job == target, editable));
+        auto out =
+            panel("source-list", "任务列表")
                 .child(el("div")
                            .cls("section-desc")
                            .text("点任意一行把它设为下方「命令预览」的目标；勾选框表示该任务已完成。"))
-                .child(el("div")
-                           .cls("table-wrap")
-                           .child(el("table")
-                                      .child(el("thead").child(el("tr")
-                                                                   .child(el("th").style("width: 40px"))
-                                                                   .child(el("th").text("任务"))
-                                                                   .child(el("th").text("盘型"))
-                                                                   .child(el("th").text("工具"))
-                                                                   .child(el("th").text("源"))
-                                                                   .child(el("th").text("输出"))
-                                                                   .child(el("th").text("命令"))
-                                                                   .child(el("th"))))
-                                      .child(body)));
-        if (shown.empty()) panel.child(el("div").cls("muted").text("暂无任务。"));
-        return panel;
+                .child(ui::kit::table(
+                    "",
+                    {{"", "", "width: 40px"}, {"任务"}, {"盘型"}, {"工具"}, {"源"}, {"输出"}, {"命令"}, {}},
+                    std::move(rows)));
+        if (shown.empty()) out.child(el("div").cls("muted").text("暂无任务。"));
+        return out;
     }
 
     NodePtr jobRow(const SourceJob& job, bool selected, bool editable) {
@@ -221,31 +212,31 @@ private:
         // Clicks in the check box, command and delete cells do not choose the row.
         auto keep = [](const Event&) {};
         auto pathCell = [](const std::string& path) {
-            return el("td").cls("path-cell").text(path.empty() ? "—" : path);
+            return tableCell().cls("path-cell").text(path.empty() ? "—" : path);
         };
         auto ghost = [](const std::string& label) { return button(label).cls("ghost"); };
-        return el("tr")
+        return ui::kit::tableRow()
             .key(id)
             .attr("data-job", id)
             .cls("sel", selected)
             .style("cursor: pointer")
             .title("点击选为命令预览的目标任务")
             .onClick([this, id](const Event&) { chosen_ = id; })
-            .child(el("td").onClick(keep).child(el("input")
-                                                    .attr("type", "checkbox")
-                                                    .attr("aria-label", "已完成")
-                                                    .checked(job.done)
-                                                    .flag("disabled", !editable)
-                                                    .onChange([this, id](const Event&) {
-                                                        if (cx_.auth.can("source"))
-                                                            cx_.store.toggleSourceJob(id);
-                                                    })))
-            .child(el("td").text(job.title))
-            .child(el("td").child(el("span").cls("tag").text(job.discType)))
-            .child(el("td").text(toolLabel(job.tool)))
+            .child(tableCell().onClick(keep).child(el("input")
+                                                       .attr("type", "checkbox")
+                                                       .attr("aria-label", "已完成")
+                                                       .checked(job.done)
+                                                       .flag("disabled", !editable)
+                                                       .onChange([this, id](const Event&) {
+                                                           if (cx_.auth.can("source"))
+                                                               cx_.store.toggleSourceJob(id);
+                                                       })))
+            .child(tableCell().text(job.title))
+            .child(tableCell().child(el("span").cls("tag").text(job.discType)))
+            .child(tableCell().text(toolLabel(job.tool)))
             .child(pathCell(job.sourcePath))
             .child(pathCell(job.outDir))
-            .child(el("td")
+            .child(tableCell()
                        .style("white-space: nowrap")
                        .onClick(keep)
                        .child(ghost("编辑")
@@ -257,32 +248,29 @@ private:
                                ui::kit::copyText(cx_.platform.clipboard, cx_.toasts, command(*job),
                                                  "命令已复制", "这条任务的命令行已经在剪贴板里");
                        })))
-            .child(el("td").onClick(keep).child(ghost("×")
-                                                    .cls("danger")
-                                                    .attr("aria-label", "删除")
-                                                    .flag("disabled", !editable)
-                                                    .onClick([this, id](const Event&) {
-                                                        if (cx_.auth.can("source"))
-                                                            cx_.store.delSourceJob(id);
-                                                    })));
+            .child(tableCell().onClick(keep).child(ghost("×")
+                                                       .cls("danger")
+                                                       .attr("aria-label", "删除")
+                                                       .flag("disabled", !editable)
+                                                       .onClick([this, id](const Event&) {
+                                                           if (cx_.auth.can("source"))
+                                                               cx_.store.delSourceJob(id);
+                                                       })));
     }
 
     // --- the preview ---
 
     NodePtr previewPanel(const SourceJob* target) {
-        auto panel = el("div")
-                         .cls("panel")
-                         .cls("source-preview")
-                         .child(el("h3").text("命令预览（选中任务）"))
-                         .child(el("div")
-                                    .cls("section-desc")
-                                    .text("按表格里当前高亮的那条任务生成，路径 / 盘型 / "
-                                          "工具改了会立即反映；无路径时只给引导，不输出空命令。"));
-        if (!target) return panel.child(el("div").cls("muted").text("添加一个任务后这里显示命令。"));
+        auto out = panel("source-preview", "命令预览（选中任务）")
+                       .child(el("div")
+                                  .cls("section-desc")
+                                  .text("按表格里当前高亮的那条任务生成，路径 / 盘型 / "
+                                        "工具改了会立即反映；无路径时只给引导，不输出空命令。"));
+        if (!target) return out.child(el("div").cls("muted").text("添加一个任务后这里显示命令。"));
         if (text::isBlank(target->sourcePath))
-            return panel.child(el("div").cls("muted").text(
+            return out.child(el("div").cls("muted").text(
                 "「" + target->title + "」还没填「源路径」，补上盘符 / ISO / 文件夹后这里显示命令。"));
-        return panel.child(el("pre").cls("cmd").text(command(*target)))
+        return out.child(el("pre").cls("cmd").text(command(*target)))
             .child(
                 el("div")
                     .cls("copy-hint")

@@ -1,5 +1,7 @@
 #include "path_field.h"
 
+#include "ui/kit/field.h"
+
 namespace qelvo::views {
 
 using ui::el;
@@ -10,12 +12,6 @@ ui::Element pathRow(ui::Element input, ui::Element button) {
         .cls("path-field")
         .child(input.attr("type", "text").attr("spellcheck", "false"))
         .child(button.attr("type", "button").cls("btn").cls("path-pick").text("选择…"));
-}
-
-ui::NodePtr fieldBlock(const std::string& label, ui::NodePtr control, std::string style) {
-    auto block = el("div").cls("field");
-    if (!style.empty()) block.style(std::move(style));
-    return block.child(el("label").text(label)).child(std::move(control));
 }
 
 ui::NodePtr PathField::build(Pickers& pickers) const {
@@ -31,10 +27,8 @@ ui::NodePtr PathField::build(Pickers& pickers) const {
                 if (disabled || !onChange) return;
                 pickers.pick(kind, label, value, onChange);
             });
-    auto block = el("div").cls("field").cls("path-block");
+    auto block = ui::kit::field(label, pathRow(std::move(input), std::move(button)), hint).cls("path-block");
     if (!style.empty()) block.style(style);
-    block.child(el("label").text(label)).child(pathRow(std::move(input), std::move(button)));
-    if (!hint.empty()) block.child(el("div").cls("field-hint").text(hint));
     return block;
 }
 

@@ -24,10 +24,6 @@ struct PathField {
     ui::NodePtr build(Pickers& pickers) const;
 };
 
-// A field block (class "field"): the label above the control; `style` is
-// the caller's layout.
-ui::NodePtr fieldBlock(const std::string& label, ui::NodePtr control, std::string style = {});
-
 // The row of an input and the "选择…" button, shared with the tool path panel.
 ui::Element pathRow(ui::Element input, ui::Element button);
 

@@ -3,6 +3,7 @@
 #include "path_field.h"
 #include "tools/catalogue.h"
 #include "tools/tool_paths.h"
+#include "ui/kit/panel.h"
 
 namespace qelvo::views {
 
@@ -51,10 +52,7 @@ ui::NodePtr ToolPathsPanel::render() {
                                   .child(el("span").text(std::string(tool.what))))
                        .child(pathRow(std::move(input), std::move(button))));
     }
-    return el("div")
-        .cls("panel")
-        .cls("tool-paths")
-        .child(el("h3").text("运行组件"))
+    return ui::kit::panel("tool-paths", "运行组件")
         .child(el("div")
                    .cls("section-desc")
                    .text("压制、封装、抓盘这些动作调用本机的原生程序。程序本身不内置它们——一个静态 ffmpeg "

@@ -6,6 +6,8 @@
 #include "translation_rules.h"
 #include "ui/kit/glass_select.h"
 #include "ui/kit/page_head.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/table.h"
 #include "ui/kit/virtual_list.h"
 
 #include <optional>
@@ -23,15 +25,14 @@ using ui::el;
 using ui::Event;
 using ui::NodePtr;
 using ui::kit::pageHead;
+using ui::kit::panel;
+using ui::kit::tableCell;
+using ui::kit::tableRow;
 using Segments = state::SharedList<Segment>;
 using Table = ui::kit::VirtualList<Segments>;
 
 constexpr const char* module = "translate";
 constexpr std::size_t rowHeight = 56;  // keep equal to .seg-row's height
-
-ui::Element panel(const char* cls, const char* title) {
-    return el("div").cls("panel").cls(cls).child(el("h3").text(title));
-}
 
 const std::vector<ui::kit::SelectOption>& statusOptions() {
     static const std::vector<ui::kit::SelectOption> options = [] {
@@ -102,25 +103,25 @@ private:
 
     NodePtr glossaryPanel() {
         const auto& s = cx_.store.state();
-        auto body = el("tbody");
+        std::vector<NodePtr> rows;
         for (const auto& entry : s.glossary) {
             if (!state::inTeam(entry, s.activeTeamId)) continue;
-            body.child(el("tr")
-                           .key(entry.id)
-                           .attr("data-entry", entry.id)
-                           .child(el("td").text(entry.src))
-                           .child(el("td").text(entry.dst))
-                           .child(el("td").cls("muted").text(entry.note))
-                           .child(el("td").child(
-                               el("button")
-                                   .attr("type", "button")
-                                   .cls("btn")
-                                   .cls("ghost")
-                                   .cls("danger")
-                                   .cls("glossary-del")
-                                   .flag("disabled", !editable_)
-                                   .text("×")
-                                   .onClick([this, id = entry.id](const Event&) { remove(id); }))));
+            rows.push_back(tableRow()
+                               .key(entry.id)
+                               .attr("data-entry", entry.id)
+                               .child(tableCell().text(entry.src))
+                               .child(tableCell().text(entry.dst))
+                               .child(tableCell().cls("muted").text(entry.note))
+                               .child(tableCell().child(
+                                   el("button")
+                                       .attr("type", "button")
+                                       .cls("btn")
+                                       .cls("ghost")
+                                       .cls("danger")
+                                       .cls("glossary-del")
+                                       .flag("disabled", !editable_)
+                                       .text("×")
+                                       .onClick([this, id = entry.id](const Event&) { remove(id); }))));
         }
         auto input = [this](const char* label, std::string& text) {
             return el("input")
@@ -132,15 +133,7 @@ private:
                 .onInput([&text](const Event& e) { text = e.value; });
         };
         return panel("glossary-panel", "术语库 / 名词表")
-            .child(el("div")
-                       .cls("table-wrap")
-                       .child(el("table")
-                                  .child(el("thead").child(el("tr")
-                                                               .child(el("th").text("原文"))
-                                                               .child(el("th").text("译名"))
-                                                               .child(el("th").text("备注"))
-                                                               .child(el("th"))))
-                                  .child(body)))
+            .child(ui::kit::table("", {{"原文"}, {"译名"}, {"备注"}, {}}, std::move(rows)))
             .child(el("div")
                        .cls("glossary-add")
                        .child(input("原文", newSrc_))
@@ -188,23 +181,15 @@ private:
     // --- segments ---
 
     NodePtr segmentsPanel() {
-        auto cell = [](const char* cls, const char* label) {
-            return el("div").cls(cls).attr("role", "columnheader").text(label);
-        };
         return panel("segments-panel", "句段翻译")
-            .child(el("div")
-                       .cls("seg-table")
-                       .attr("role", "table")
-                       .child(el("div")
-                                  .cls("seg-head")
-                                  .attr("role", "row")
-                                  .child(cell("seg-n", "#"))
-                                  .child(cell("seg-src", "原文"))
-                                  .child(cell("seg-target", "译文"))
-                                  .child(cell("seg-status", "状态"))
-                                  .child(cell("seg-owner", "负责人"))
-                                  .child(cell("seg-op", "操作")))
-                       .child(table_.render()));
+            .child(ui::kit::listTable({{"#", "seg-n"},
+                                       {"原文", "seg-src"},
+                                       {"译文", "seg-target"},
+                                       {"状态", "seg-status"},
+                                       {"负责人", "seg-owner"},
+                                       {"操作", "seg-op"}},
+                                      "seg-head", table_)
+                       .cls("seg-table"));
     }
 
     NodePtr row(const Segment& segment, const Table::Actions& act) {
@@ -220,15 +205,14 @@ private:
                                         },
                                     .disabled = !editable_,
                                     .className = "cell-select"};
-        return el("div")
+        return tableRow("div")
             .key(segment.id)
             .cls("seg-row")
-            .attr("role", "row")
             .attr("data-seg", segment.id)
             .attr("data-status", segment.status)
-            .child(el("div").cls("seg-n").text(std::to_string(segment.index + 1)))
-            .child(el("div").cls("seg-src").text(segment.source))
-            .child(el("div")
+            .child(tableCell("div").cls("seg-n").text(std::to_string(segment.index + 1)))
+            .child(tableCell("div").cls("seg-src").text(segment.source))
+            .child(tableCell("div")
                        .cls("seg-target")
                        .child(el("textarea")
                                   .attr("rows", "1")
@@ -238,8 +222,8 @@ private:
                                   .onInput(act([this](const Segment& now, std::size_t, const Event& e) {
                                       setTarget(now, e.value);
                                   }))))
-            .child(el("div").cls("seg-status").child(status.build()))
-            .child(el("div")
+            .child(tableCell("div").cls("seg-status").child(status.build()))
+            .child(tableCell("div")
                        .cls("seg-owner")
                        .child(el("input")
                                   .attr("type", "text")
@@ -249,7 +233,7 @@ private:
                                   .onInput(act([this](const Segment& now, std::size_t, const Event& e) {
                                       setOwner(now, e.value);
                                   }))))
-            .child(el("div").cls("seg-op").child(
+            .child(tableCell("div").cls("seg-op").child(
                 el("button")
                     .attr("type", "button")
                     .cls("btn")
