@@ -42,7 +42,11 @@ TEST(ToolViews, WithoutTheRightEventsAtDisabledControlsChangeNothing) {
         ViewHarness h{ui, nowhereUrl()};
         h.start();
         // A saved mux job of the team, so that its delete button is there.
-        state::MuxJob job{.id = "mux_1", .name = "EP01", .output = "/tmp/ep01.mkv", .tracks = {{}}};
+        state::MuxJob job;
+        job.id = "mux_1";
+        job.name = "EP01";
+        job.output = "/tmp/ep01.mkv";
+        job.tracks.emplace_back();
         job.teamId = h.store.state().activeTeamId;
         h.store.addMuxJob(job);
         const state::AppState before = h.store.state();
