@@ -7,12 +7,12 @@
 
 #include "embedded_server.h"
 #include "shell/frame.h"
-#include "shell/home_page.h"
 #include "state/sealed_state.h"
 #include "state/sqlite_storage.h"
 #include "state/storage_lock.h"
 #include "ui/kit/title_bar.h"
 #include "ui/kit/toasts.h"
+#include "views/changelog/home_page.h"
 
 #include <gtk/gtk.h>
 
@@ -44,7 +44,8 @@ void printHelp() {
         "  --automation           let WebKitWebDriver drive the window (interface tests)\n"
         "  --report-first-paint   print \"first-paint <CLOCK_MONOTONIC ns>\" once the page is on screen\n"
         "\nQELVO_HOME_URL sets the product's home page (default %s).\n",
-        identity::productName, identity::version, identity::description, shell::defaultHomePageUrl);
+        identity::productName, identity::version, identity::description,
+        views::changelog::defaultHomePageUrl);
 }
 
 // The first argument that is neither an option nor the value of --server.
@@ -121,7 +122,7 @@ private:
 };
 }  // namespace
 
-int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
+int runDesktop(int argc, char** argv, shell::ViewTable views) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
         if (a == "--help") {
@@ -192,12 +193,12 @@ int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
                         lines.push_back(notice);
                     return lines;
                 },
-            .homeUrl = shell::homePageUrl(),
+            .homeUrl = qelvo::views::changelog::homePageUrl(),
             .openFile = std::exchange(openFile, std::string()),
         };
         frame = std::make_unique<shell::Frame>(
             ui::ViewContext{work->store, work->auth, host.services(), toasts, ui, redraw}, titleBar,
-            std::move(hooks), makeView);
+            std::move(hooks), views);
     };
     restart = [&](bool resetData) {
         // The views and the session go first: nothing may call into them after.

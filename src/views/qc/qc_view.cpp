@@ -1,6 +1,5 @@
 #include "qc_view.h"
 
-#include "auth/auth_provider.h"
 #include "state/store.h"
 #include "state/team.h"
 #include "summary.h"
@@ -18,8 +17,6 @@ using ui::Event;
 using ui::NodePtr;
 using ui::kit::pageHead;
 
-constexpr const char* rightKey = "qc";
-
 NodePtr counter(const char* dotClass, const char* label, int count) {
     return el("span")
         .cls("tag")
@@ -35,7 +32,7 @@ public:
     NodePtr render() override {
         const auto& s = cx_.store.state();
         const QcCounts counts = countResults(s.qc, s.activeTeamId);
-        const bool canEdit = cx_.auth.can(rightKey);
+        const bool canEdit = cx_.editable();
 
         auto body = el("tbody");
         for (const auto& item : s.qc)
@@ -97,7 +94,7 @@ private:
 
     // The right is asked again here: a disabled control is no guarantee.
     void update(const std::string& itemId, state::QcChanges changes) {
-        if (!cx_.auth.can(rightKey)) return;
+        if (!cx_.editable()) return;
         cx_.store.updateQC(itemId, std::move(changes));
     }
 

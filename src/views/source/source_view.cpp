@@ -1,6 +1,5 @@
 #include "source_view.h"
 
-#include "auth/auth_provider.h"
 #include "lib/text/trim.h"
 #include "source_form.h"
 #include "state/store.h"
@@ -40,7 +39,7 @@ public:
         : cx_(cx), toolStorage_(std::move(toolStorage)), pickers_(cx.platform.dialogs, cx.invalidate) {}
 
     NodePtr render() override {
-        const bool editable = cx_.auth.can("source");
+        const bool editable = cx_.editable();
         const auto shown = shownJobs();
         const SourceJob* target = previewTarget(shown, chosen_);
         return el("div")
@@ -161,7 +160,7 @@ private:
     }
 
     void submit() {
-        if (!cx_.auth.can("source") || text::isBlank(form_.name)) return;
+        if (!cx_.editable() || text::isBlank(form_.name)) return;
         if (editing_) {
             // A job deleted meanwhile is not brought back; the editing ends either way.
             if (findShown(*editing_)) {
@@ -176,7 +175,7 @@ private:
     }
 
     void edit(const std::string& id) {
-        if (!cx_.auth.can("source")) return;
+        if (!cx_.editable()) return;
         const SourceJob* job = findShown(id);
         if (!job) return;
         editing_ = id;
@@ -237,8 +236,7 @@ private:
                                                     .checked(job.done)
                                                     .flag("disabled", !editable)
                                                     .onChange([this, id](const Event&) {
-                                                        if (cx_.auth.can("source"))
-                                                            cx_.store.toggleSourceJob(id);
+                                                        if (cx_.editable()) cx_.store.toggleSourceJob(id);
                                                     })))
             .child(el("td").text(job.title))
             .child(el("td").child(el("span").cls("tag").text(job.discType)))
@@ -262,8 +260,7 @@ private:
                                                     .attr("aria-label", "删除")
                                                     .flag("disabled", !editable)
                                                     .onClick([this, id](const Event&) {
-                                                        if (cx_.auth.can("source"))
-                                                            cx_.store.delSourceJob(id);
+                                                        if (cx_.editable()) cx_.store.delSourceJob(id);
                                                     })));
     }
 
