@@ -1,6 +1,7 @@
 // The application frame in the real window, against a real qelvo-server on
 // loopback: start-up screens, navigation, the sidebar, the no-team guide, the
-// read-only notice, guest mode and the crash card.
+// read-only notice, guest mode, the main area's scroll on a view change and
+// the crash card.
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
