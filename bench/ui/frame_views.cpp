@@ -46,9 +46,11 @@ int main(int argc, char** argv) {
         rest.push_back(argv[i]);
     }
     rest.push_back(nullptr);
-    auto makeView = [&](std::string_view key, ui::ViewContext& cx) -> std::unique_ptr<ui::View> {
-        if (key == "subtitle") return std::make_unique<TableView>(cx, tableArgs);
-        return shell::makeProductView(key, cx);
-    };
-    return desktop::runDesktop(static_cast<int>(rest.size()) - 1, rest.data(), makeView);
+    shell::ViewTable views = shell::productViews();
+    for (auto& view : views)
+        if (view.key == "subtitle")
+            view.make = [&tableArgs](ui::ViewContext& cx) {
+                return std::make_unique<TableView>(cx, tableArgs);
+            };
+    return desktop::runDesktop(static_cast<int>(rest.size()) - 1, rest.data(), views);
 }

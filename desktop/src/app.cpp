@@ -7,12 +7,12 @@
 
 #include "embedded_server.h"
 #include "shell/frame.h"
-#include "shell/home_page.h"
 #include "state/sealed_state.h"
 #include "state/sqlite_storage.h"
 #include "state/storage_lock.h"
 #include "ui/kit/title_bar.h"
 #include "ui/kit/toasts.h"
+#include "views/changelog/home_page.h"
 
 #include <gtk/gtk.h>
 
@@ -44,7 +44,8 @@ void printHelp() {
         "  --automation           let WebKitWebDriver drive the window (interface tests)\n"
         "  --report-first-paint   print \"first-paint <CLOCK_MONOTONIC ns>\" once the page is on screen\n"
         "\nQELVO_HOME_URL sets the product's home page (default %s).\n",
-        identity::productName, identity::version, identity::description, shell::defaultHomePageUrl);
+        identity::productName, identity::version, identity::description,
+        views::changelog::defaultHomePageUrl);
 }
 
 // The first argument that is neither an option nor the value of --server.
@@ -126,8 +127,8 @@ private:
 class Desktop {
 public:
     Desktop(const HostOptions& options, AppContext& context, ServerStart& serverStart, std::string openFile,
-            shell::ViewMaker makeView)
-        : makeView_(std::move(makeView)),
+            shell::ViewTable views)
+        : views_(std::move(views)),
           openFile_(std::move(openFile)),
           host_(options, context),
           titleBar_(host_.services().window, [this] { redraw(); }),
@@ -173,13 +174,13 @@ private:
         shell::FrameHooks hooks{
             .restart = [this](bool resetData) { restart(resetData); },
             .notices = [this] { return notices(); },
-            .homeUrl = shell::homePageUrl(),
+            .homeUrl = views::changelog::homePageUrl(),
             // Opened by the first frame only: a restart must not import it again.
             .openFile = std::exchange(openFile_, std::string()),
         };
         frame_ = std::make_unique<shell::Frame>(
             ui::ViewContext{work_->store, work_->auth, host_.services(), toasts_, ui_, [this] { redraw(); }},
-            titleBar_, std::move(hooks), makeView_);
+            titleBar_, std::move(hooks), views_);
     }
 
     void restart(bool resetData) {
@@ -206,7 +207,7 @@ private:
         return lines;
     }
 
-    shell::ViewMaker makeView_;
+    shell::ViewTable views_;
     std::string openFile_;
     Host host_;
     ServerChoice server_;
@@ -222,7 +223,7 @@ private:
 
 }  // namespace
 
-int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
+int runDesktop(int argc, char** argv, shell::ViewTable views) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
         if (a == "--help") {
@@ -254,7 +255,7 @@ int runDesktop(int argc, char** argv, shell::ViewMaker makeView) {
     ServerStart serverStart(args);
     HostOptions options = takeHostOptions(args);
     std::string openFile = subtitleFileArgument(args);
-    Desktop desktop(options, context, serverStart, std::move(openFile), std::move(makeView));
+    Desktop desktop(options, context, serverStart, std::move(openFile), std::move(views));
     return desktop.run();
 }
 

@@ -6,6 +6,6 @@
 
 namespace qelvo::desktop {
 
-int runDesktop(int argc, char** argv, shell::ViewMaker makeView);
+int runDesktop(int argc, char** argv, shell::ViewTable views);
 
 }  // namespace qelvo::desktop

@@ -2,5 +2,5 @@
 #include "app.h"
 
 int main(int argc, char** argv) {
-    return qelvo::desktop::runDesktop(argc, argv, qelvo::shell::makeProductView);
+    return qelvo::desktop::runDesktop(argc, argv, qelvo::shell::productViews());
 }

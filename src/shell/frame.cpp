@@ -1,7 +1,6 @@
 #include "shell/frame.h"
 
 #include "auth/auth_provider.h"
-#include "auth/sign_in_view.h"
 #include "lib/text/trim.h"
 #include "shell/active_team.h"
 #include "shell/crash_card.h"
@@ -10,6 +9,7 @@
 #include "ui/kit/panel.h"
 #include "ui/kit/toasts.h"
 #include "views/editor/editor_document.h"
+#include "views/sign_in/sign_in_view.h"
 
 #include <cstdio>
 
@@ -55,8 +55,8 @@ ui::NodePtr renderStarting(ui::kit::TitleBar& titleBar) {
     return el("div").cls("frame").child(titleBar.render()).child(bootScreen()).build();
 }
 
-Frame::Frame(ui::ViewContext cx, ui::kit::TitleBar& titleBar, FrameHooks hooks, ViewMaker makeView)
-    : cx_(std::move(cx)), titleBar_(titleBar), hooks_(std::move(hooks)), makeView_(std::move(makeView)) {
+Frame::Frame(ui::ViewContext cx, ui::kit::TitleBar& titleBar, FrameHooks hooks, ViewTable views)
+    : cx_(std::move(cx)), titleBar_(titleBar), hooks_(std::move(hooks)), views_(std::move(views)) {
     storeChanges_ = cx_.store.subscribe([this](const state::AppState&) {
         applyRules();
         cx_.invalidate();
@@ -92,13 +92,16 @@ void Frame::openPendingFile() {
     // Before the stored state is loaded the import would be replaced by it.
     if (hooks_.openFile.empty() || !cx_.store.ready() || cx_.auth.loading() || !cx_.auth.current()) return;
     std::string path = std::exchange(hooks_.openFile, std::string());
+    const ViewSpec* editor = findView(views_, "subtitle");
+    if (!editor) return;
     navigate("subtitle");
-    if (!cx_.auth.can("subtitle")) {
+    ui::ViewContext cx = viewContext(cx_, *editor);
+    if (!cx.editable()) {
         cx_.toasts.showToast("无法打开字幕文件", ui::kit::ToastKind::Err,
-                             "你暂无「" + std::string(auth::moduleLabel("subtitle")) + "」的编辑权限");
+                             "你暂无「" + std::string(auth::moduleLabel(editor->module)) + "」的编辑权限");
         return;
     }
-    views::editor::EditorDocument(cx_).importFile(path);
+    views::editor::EditorDocument(cx).importFile(path);
 }
 
 ui::NodePtr Frame::render() {
@@ -124,8 +127,13 @@ void Frame::crash(std::exception_ptr error) {
     std::fprintf(stderr, "[QELVO] 渲染异常：%s\n", diagnostic_->c_str());
     std::fflush(stderr);
     // The card stays until a restart; no view lives behind it.
-    view_.reset();
+    dropView();
     authScreen_.reset();
+}
+
+void Frame::dropView() {
+    view_.reset();
+    viewCx_.reset();
     shownKey_.clear();
 }
 
@@ -154,15 +162,13 @@ ui::NodePtr Frame::renderScreen() {
         frame.child(strip);
     }
     if (cx_.auth.loading()) {
-        view_.reset();
-        shownKey_.clear();
+        dropView();
         frame.child(bootScreen());
     } else if (!cx_.auth.current()) {
-        view_.reset();
-        shownKey_.clear();
+        dropView();
         TraceScope scope(trace_, "AuthScreen");
         if (!authScreen_)
-            authScreen_ = std::make_unique<auth::AuthScreen>(
+            authScreen_ = std::make_unique<views::sign_in::AuthScreen>(
                 cx_, [this] { return route_ == Route::Register; },
                 [this](std::string_view route) {
                     route_ = route == "register" ? Route::Register
@@ -182,9 +188,10 @@ ui::NodePtr Frame::renderScreen() {
 ui::NodePtr Frame::renderMain() {
     TraceScope scope(trace_, "MainLayout");
     const auto& state = cx_.store.state();
-    ViewChoice choice = chooseView(state.activeView, cx_.auth.session());
+    ViewChoice choice = chooseView(state.activeView, cx_.auth.session(), views_);
     SidebarInput sidebar{
         .auth = cx_.auth,
+        .views = views_,
         .activeTeamId = state.activeTeamId,
         .highlighted = choice.shown,
         .collapsed = collapsed_,
@@ -194,10 +201,11 @@ ui::NodePtr Frame::renderMain() {
         .toggleCollapsed = [this] { collapsed_ = !collapsed_; },
         .logout = [this] { cx_.auth.logout(); },
     };
-    Element main = el("main").cls("main-area");
+    // Keyed by the view: another view gets a new main area, which starts
+    // at its top rather than at the offset the last view was scrolled to.
+    Element main = el("main").key(choice.shown).cls("main-area");
     if (choice.noTeamGuide) {
-        view_.reset();
-        shownKey_.clear();
+        dropView();
         main.child(renderNoTeamGuide());
     } else {
         main.child(renderView(choice.shown));
@@ -216,9 +224,13 @@ ui::NodePtr Frame::renderView(const std::string& key) {
     TraceScope scope(trace_, viewName(key));
     if (key != shownKey_ || !view_) {
         // The view shown before is discarded first: a new one starts afresh.
-        view_.reset();
+        dropView();
         shownKey_ = key;
-        view_ = makeView_(key, cx_);
+        const ViewSpec* spec = findView(views_, key);
+        if (spec && spec->make) {
+            viewCx_ = std::make_unique<ui::ViewContext>(viewContext(cx_, *spec));
+            view_ = spec->make(*viewCx_);
+        }
     }
     if (!view_) return el("div").cls("view-empty").build();
     return view_->render();

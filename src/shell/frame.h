@@ -42,7 +42,7 @@ ui::NodePtr renderStarting(ui::kit::TitleBar& titleBar);
 class Frame {
 public:
     Frame(ui::ViewContext cx, ui::kit::TitleBar& titleBar, FrameHooks hooks,
-          ViewMaker makeView = makeProductView);
+          ViewTable views = productViews());
     ~Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
@@ -63,6 +63,7 @@ private:
     ui::NodePtr renderReadOnlyNotice(std::string_view module);
     ui::NodePtr renderCrash();
     void crash(std::exception_ptr error);
+    void dropView();
     void applyRules();
     void navigate(const std::string& view);
     void openPendingFile();
@@ -71,12 +72,14 @@ private:
     ui::ViewContext cx_;
     ui::kit::TitleBar& titleBar_;
     FrameHooks hooks_;
-    ViewMaker makeView_;
+    ViewTable views_;
 
     Route route_ = Route::App;
     bool collapsed_ = false;
     std::string newTeamName_;
     std::string shownKey_;
+    // The shown view's context; it outlives the view, which keeps a reference.
+    std::unique_ptr<ui::ViewContext> viewCx_;
     std::unique_ptr<ui::View> view_;
     std::unique_ptr<ui::View> authScreen_;
     // The names of the parts being drawn, outermost first; on an error it

@@ -4,21 +4,6 @@
 
 namespace qelvo::shell {
 
-std::optional<std::string_view> moduleForView(std::string_view view) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> views{{
-        {"dashboard", "project"},
-        {"source", "source"},
-        {"translation", "translate"},
-        {"subtitle", "subtitle"},
-        {"encode", "encode"},
-        {"qc", "qc"},
-        {"mux", "mux"},
-    }};
-    for (const auto& [name, module] : views)
-        if (name == view) return module;
-    return std::nullopt;
-}
-
 Route applyRouteRule(Route route, bool loading, bool signedIn) {
     if (loading) return route;
     if (!signedIn && route == Route::App) return Route::Login;
@@ -26,7 +11,7 @@ Route applyRouteRule(Route route, bool loading, bool signedIn) {
     return route;
 }
 
-ViewChoice chooseView(std::string_view activeView, const auth::Session& session) {
+ViewChoice chooseView(std::string_view activeView, const auth::Session& session, const ViewTable& views) {
     ViewChoice choice;
     choice.shown = activeView.empty() ? "dashboard" : std::string(activeView);
     const auto teams = auth::accessibleTeams(session);
@@ -34,7 +19,8 @@ ViewChoice chooseView(std::string_view activeView, const auth::Session& session)
             return auth::canManageTeam(session, t.id);
         }))
         choice.shown = "dashboard";
-    choice.module = moduleForView(choice.shown);
+    if (const ViewSpec* spec = findView(views, choice.shown); spec && !spec->module.empty())
+        choice.module = spec->module;
     if (teams.empty() && choice.shown != "team" && choice.shown != "changelog") {
         choice.noTeamGuide = true;
         return choice;

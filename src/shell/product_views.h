@@ -1,17 +1,11 @@
 #pragma once
-// Which view class shows each navigation key. A key without a view yet
-// gives none, and the main area stays empty for it.
+// The product's views in the sidebar's order. "landing" is a link to the
+// product's home page, not a view.
 
-#include "ui/view.h"
-
-#include <functional>
-#include <memory>
-#include <string_view>
+#include "shell/view_spec.h"
 
 namespace qelvo::shell {
 
-using ViewMaker = std::function<std::unique_ptr<ui::View>(std::string_view key, ui::ViewContext& cx)>;
-
-std::unique_ptr<ui::View> makeProductView(std::string_view key, ui::ViewContext& cx);
+const ViewTable& productViews();
 
 }  // namespace qelvo::shell

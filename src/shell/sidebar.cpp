@@ -1,7 +1,6 @@
 #include "shell/sidebar.h"
 
 #include "lib/text/utf8.h"
-#include "shell/navigation.h"
 #include "ui/kit/glass_select.h"
 
 namespace qelvo::shell {
@@ -26,7 +25,7 @@ Element brand(bool collapsed) {
         .child(el("div").cls("side-version").text("Tarnel·字幕协同工作台 · v" QELVO_VERSION));
 }
 
-Element badge(const NavEntry& entry) {
+Element badge(const ViewSpec& entry) {
     std::string mark = entry.number ? std::to_string(entry.number) : firstCharacter(entry.label);
     return el("span").cls("nav-badge").cls("numbered", entry.number != 0).text(std::move(mark));
 }
@@ -34,14 +33,14 @@ Element badge(const NavEntry& entry) {
 Element navigationList(const SidebarInput& in) {
     Element nav = el("nav").cls("side-nav");
     std::string_view group;
-    for (const auto& entry : shell::navigation) {
+    for (const auto& entry : in.views) {
         if (entry.group != group) {
             group = entry.group;
             nav.child(in.collapsed ? el("div").cls("nav-divider").attr("role", "separator")
                                    : el("div").cls("nav-group").text(std::string(group)));
         }
         std::string label(entry.label);
-        if (entry.view == "landing") {
+        if (!entry.make) {
             Element link = el("a")
                                .cls("nav-item")
                                .attr("href", in.homeUrl)
@@ -56,13 +55,13 @@ Element navigationList(const SidebarInput& in) {
             continue;
         }
         Element button = el("button")
-                             .key(std::string(entry.view))
+                             .key(std::string(entry.key))
                              .cls("nav-item")
-                             .cls("active", entry.view == in.highlighted)
-                             .attr("aria-current", entry.view == in.highlighted ? "page" : "false")
+                             .cls("active", entry.key == in.highlighted)
+                             .attr("aria-current", entry.key == in.highlighted ? "page" : "false")
                              .child(badge(entry))
                              .onClick([navigate = in.navigate,
-                                       view = std::string(entry.view)](const ui::Event&) { navigate(view); });
+                                       view = std::string(entry.key)](const ui::Event&) { navigate(view); });
         if (in.collapsed)
             button.title(label).attr("aria-label", label);
         else

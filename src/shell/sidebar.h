@@ -3,6 +3,7 @@
 // footer with the user, the fold button and "退出登录".
 
 #include "auth/auth_provider.h"
+#include "shell/view_spec.h"
 #include "ui/element.h"
 
 #include <functional>
@@ -12,6 +13,7 @@ namespace qelvo::shell {
 
 struct SidebarInput {
     const auth::AuthProvider& auth;
+    const ViewTable& views;  // the navigation entries
     std::optional<std::string> activeTeamId;
     std::string highlighted;  // the view key shown in the main area
     bool collapsed = false;

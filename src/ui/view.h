@@ -4,7 +4,7 @@
 // texts, selection) and start afresh each time. It renders from the context:
 // the work state from the store, the session from the session holder, the
 // platform's services. It changes the work state only through store
-// operations, and checks the right again in every changing operation, since
+// operations, and asks `editable` again in every changing operation, since
 // a disabled control is no guarantee.
 //
 // The context names the store and the session holder without linking them:
@@ -39,6 +39,11 @@ struct ViewContext {
     // Render again soon: for passing state changed outside an event handler
     // (a timer, a server's answer). Handlers and store changes need not call it.
     std::function<void()> invalidate;
+    // Whether the view may change the work state: the frame binds it to the
+    // right of the view's module, asked afresh on every call. Without it the
+    // view's changing controls show disabled, never hidden, and every
+    // changing operation asks it again before it changes anything.
+    std::function<bool()> editable = [] { return false; };
 };
 
 class View {

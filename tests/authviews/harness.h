@@ -5,6 +5,7 @@
 
 #include "../auth/support.h"
 #include "platform/services.h"
+#include "shell/product_views.h"
 #include "state/store.h"
 #include "ui/kit/toasts.h"
 #include "ui/runtime.h"
@@ -112,12 +113,18 @@ public:
 
     auth::AuthProvider& auth() { return *provider.provider; }
 
-    // Shows the view made by `make`, as the frame does.
-    void show(const Make& make) {
+    // Shows the product's view of navigation key `key`, as the frame does.
+    void show(std::string_view key) {
+        const shell::ViewSpec* spec = shell::findView(shell::productViews(), key);
+        ASSERT_TRUE(spec && spec->make) << "no view " << key;
+        show(spec->make, spec);
+    }
+    // Shows the view made by `make`; outside the table of views it may edit nothing.
+    void show(const Make& make, const shell::ViewSpec* spec = nullptr) {
         runtime_ = std::make_unique<ui::Runtime>(
             ui_, page_, [this] { return view_ ? view_->render() : ui::el("div").build(); });
-        cx_ = std::make_unique<ui::ViewContext>(
-            ui::ViewContext{store, auth(), services, toasts, *runtime_, [this] { runtime_->invalidate(); }});
+        ui::ViewContext cx{store, auth(), services, toasts, *runtime_, [this] { runtime_->invalidate(); }};
+        cx_ = std::make_unique<ui::ViewContext>(spec ? shell::viewContext(cx, *spec) : cx);
         view_ = make(*cx_);
         runtime_->receive(R"({"type":"ready","session":"test"})");
         ui_.runPending();
@@ -201,9 +208,9 @@ private:
 struct SignedOutView {
     platform::VirtualTimeDispatcher ui;
     ViewHarness h{ui, nowhereUrl()};
-    explicit SignedOutView(const ViewHarness::Make& make) {
+    explicit SignedOutView(std::string_view key) {
         h.start();
-        h.show(make);
+        h.show(key);
     }
 };
 

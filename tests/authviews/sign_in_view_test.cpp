@@ -1,13 +1,13 @@
 // The sign-in and registration view through the UI runtime, against a real
 // server on 127.0.0.1 (or a stub for group lists and timings a real server
 // does not give on demand).
-#include "auth/sign_in_view.h"
+#include "views/sign_in/sign_in_view.h"
 #include "harness.h"
 
 namespace qelvo::authviews {
 namespace {
 
-using auth::AuthScreen;
+using views::sign_in::AuthScreen;
 using namespace testing;
 
 const std::string accountRule = "用户名需 2–24 位，仅限中英文、数字、下划线";

@@ -1,6 +1,6 @@
 // The team and permissions view through the UI runtime, against a real
 // server on 127.0.0.1 with a real SQLite file.
-#include "auth/team_view.h"
+#include "views/team/team_view.h"
 #include "harness.h"
 
 namespace qelvo::authviews {
@@ -19,7 +19,7 @@ struct Teams {
     void signInAndShow(const std::string& username, const std::string& password) {
         auto result = h.provider.await([&](auto done) { h.auth().login(username, password, done); });
         ASSERT_TRUE(result.ok) << result.msg;
-        h.show(auth::makeTeamView);
+        h.show("team");
     }
     void showAsAdmin() { signInAndShow("admin", TestServer::adminPassword); }
 

@@ -25,7 +25,7 @@ struct Editor {
                 [&](auto done) { h.auth().login("admin", TestServer::adminPassword, done); });
             EXPECT_TRUE(result.ok) << result.msg;
         }
-        h.show(makeEditorView);
+        h.show("subtitle");
     }
 
     const state::SubtitleDoc& doc() { return *h.store.state().subtitle; }

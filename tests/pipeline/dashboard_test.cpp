@@ -10,7 +10,7 @@ namespace {
 using namespace authviews::testing;
 
 struct Shown : SignedOutView {
-    Shown() : SignedOutView(makeDashboard) {}
+    Shown() : SignedOutView("dashboard") {}
     std::string chooser() { return h.text(byClass("project-select")); }
     bool hasProjectRows() { return h.has(byClass("project-tags")) || h.has(byClass("episode-panel")); }
 };

@@ -10,7 +10,7 @@ namespace {
 using namespace authviews::testing;
 
 struct Shown : SignedOutView {
-    Shown() : SignedOutView(makeQcView) {}
+    Shown() : SignedOutView("qc") {}
     std::vector<std::string> counters() {
         std::vector<std::string> out;
         for (auto* m : h.all(byClass("qc-count"))) out.push_back(textOf(*m->node));

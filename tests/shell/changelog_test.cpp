@@ -1,7 +1,7 @@
 // The changelog's form, the built-in release history and the home page setting.
 #include "../kit/tree.h"
-#include "shell/changelog_view.h"
-#include "shell/home_page.h"
+#include "views/changelog/changelog_view.h"
+#include "views/changelog/home_page.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <regex>
 #include <set>
 
-namespace qelvo::shell {
+namespace qelvo::views::changelog {
 namespace {
 
 using kittest::byClass;
@@ -128,4 +128,4 @@ TEST(HomePage, TheSettingIsAWebAddressOrTheDefault) {
 }
 
 }  // namespace
-}  // namespace qelvo::shell
+}  // namespace qelvo::views::changelog

@@ -1,10 +1,13 @@
 // The frame's rules: route, view choice, active team.
 #include "../common/sessions.h"
+#include "contract/contract.h"
 #include "shell/active_team.h"
 #include "shell/navigation.h"
 #include "state/store.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace qelvo::shell {
 namespace {
@@ -66,6 +69,19 @@ TEST(ViewChoice, TeamFallsBackGuideAndReadOnlyNotice) {
         EXPECT_EQ(choice.shown, c.shown);
         EXPECT_EQ(choice.noTeamGuide, c.guide);
         EXPECT_EQ(choice.readOnly, c.readOnly);
+    }
+}
+
+// A module key the server does not know would leave the view read-only for
+// everyone but administrators; a repeated key would hide a view.
+TEST(ProductViews, KeysAreUniqueAndModulesAreTheServers) {
+    std::set<std::string_view> keys;
+    for (const auto& view : productViews()) {
+        SCOPED_TRACE(std::string(view.key));
+        EXPECT_TRUE(keys.insert(view.key).second);
+        if (!view.module.empty()) {
+            EXPECT_NE(contract::moduleBit(view.module), 0u);
+        }
     }
 }
 

@@ -33,7 +33,7 @@ struct TranslationViewTest : ::testing::Test {
 
     // Shows the view with every block of rows revealed, as the page asks for those on screen.
     void show() {
-        h.show(makeTranslationView);
+        h.show("translation");
         for (auto* block : h.all(byClass("seg-block"))) h.fire(block, {{"type", "reveal"}});
     }
 

@@ -1,6 +1,7 @@
 // The application frame in the real window, against a real qelvo-server on
 // loopback: start-up screens, navigation, the sidebar, the no-team guide, the
-// read-only notice, guest mode and the crash card.
+// read-only notice, guest mode, the main area's scroll on a view change and
+// the crash card.
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -145,6 +146,35 @@ describe('frame', () => {
       await openNav(app.driver, '团队与权限');
       await waitForScript(app.driver, highlighted, '项目 / 流水线');
       await logOut(app.driver);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('a view shown after another was scrolled starts at its top, its page head in sight', async () => {
+    const app = await openSignedIn(server, newDataFolder());
+    const scrolled = 'return document.querySelector(".main-area").scrollTop';
+    // How far the main area could scroll, and whether the shown page head lies inside it.
+    const shown = 'const m = document.querySelector(".main-area"); const h = m.querySelector(".page-head h1"); '
+      + 'if (!h) return null; const a = m.getBoundingClientRect(), r = h.getBoundingClientRect(); '
+      + 'return { text: h.firstChild.textContent, room: m.scrollHeight - m.clientHeight, inSight: r.top >= a.top && r.bottom <= a.bottom }';
+    try {
+      await openNav(app.driver, '更新日志');
+      await app.driver.wait(until.elementLocated(By.css('.changelog .page-head')), 10000);
+      const scroll = 'document.querySelector(".main-area").scrollTop = 300';
+      await app.driver.executeScript(scroll);
+      const offset = await app.driver.executeScript(scrolled);
+      assert.equal(offset, 300, 'the changelog scrolls');
+      for (const [label, head] of [['编码压制', '编码导出'], ['更新日志', '更新日志']]) {
+        await openNav(app.driver, label);
+        await waitForScript(app.driver, 'return document.querySelector(".main-area .page-head h1")?.firstChild.textContent ?? null', head);
+        const view = await app.driver.executeScript(shown);
+        // Room to keep the old offset, so a kept offset would show.
+        assert.ok(view.room >= offset, `${label} is tall enough to keep the offset`);
+        assert.equal(await app.driver.executeScript(scrolled), 0, label);
+        assert.equal(view.inSight, true, label);
+        await app.driver.executeScript(scroll);
+      }
     } finally {
       await app.close();
     }

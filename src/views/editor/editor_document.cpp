@@ -1,6 +1,5 @@
 #include "editor_document.h"
 
-#include "auth/auth_provider.h"
 #include "editor_rules.h"
 #include "lib/subtitle/decode.h"
 #include "lib/subtitle/read_text.h"
@@ -17,7 +16,7 @@ namespace qelvo::views::editor {
 
 const state::SubtitleDoc* EditorDocument::doc() const { return cx_.store.state().subtitle.get(); }
 
-bool EditorDocument::editable() const { return cx_.auth.can("subtitle"); }
+bool EditorDocument::editable() const { return cx_.editable(); }
 
 const state::SharedList<state::SubtitleEvent>& EditorDocument::linesByStart() {
     const auto* current = doc();

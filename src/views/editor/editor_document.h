@@ -23,7 +23,7 @@ public:
 
     // The current document; null when there is none.
     const state::SubtitleDoc* doc() const;
-    // can("subtitle").
+    // Whether the editor may change the document (the frame's edit right).
     bool editable() const;
     // The lines by start, sorted again only when the document's lines changed.
     const state::SharedList<state::SubtitleEvent>& linesByStart();

@@ -1,6 +1,5 @@
 #include "encode_view.h"
 
-#include "auth/auth_provider.h"
 #include "encode_rules.h"
 #include "lib/text/trim.h"
 #include "records/ids.h"
@@ -62,7 +61,7 @@ public:
     }
 
     NodePtr render() override {
-        const bool editable = cx_.auth.can("encode");
+        const bool editable = cx_.editable();
         return el("div")
             .cls("encode-view")
             .child(head(editable))
@@ -117,14 +116,14 @@ private:
     }
 
     void newPreset() {
-        if (!cx_.auth.can("encode")) return;
+        if (!cx_.editable()) return;
         working_ = tools::defaultPreset();
         working_.id = state::newId("preset");
         working_.name = "新预设";
     }
 
     void save() {
-        if (!cx_.auth.can("encode")) return;
+        if (!cx_.editable()) return;
         const auto& s = cx_.store.state();
         EncodePreset saved = presetToSave(working_, s.presets, s.activeTeamId);
         working_ = saved;  // the working copy is the stored record
@@ -132,7 +131,7 @@ private:
     }
 
     void remove() {
-        if (!cx_.auth.can("encode")) return;
+        if (!cx_.editable()) return;
         const auto& s = cx_.store.state();
         if (presetDeletable(s.presets, working_.id, s.activeTeamId)) cx_.store.delPreset(working_.id);
     }

@@ -1,6 +1,5 @@
 #include "mux_view.h"
 
-#include "auth/auth_provider.h"
 #include "lib/text/trim.h"
 #include "mux_draft.h"
 #include "state/store.h"
@@ -40,7 +39,7 @@ public:
         : cx_(cx), toolStorage_(std::move(toolStorage)) {}
 
     NodePtr render() override {
-        const bool editable = cx_.auth.can("mux");
+        const bool editable = cx_.editable();
         return el("div")
             .cls("mux-view")
             .child(pageHead("封装发布", "把视频、音轨、字幕、字体附件与章节合并为一个发布文件。"))
@@ -86,7 +85,7 @@ private:
                       .style("margin-top: 12px")
                       .flag("disabled", !editable)
                       .onClick([this](const Event&) {
-                          if (cx_.auth.can("mux") && !draft_.tracks.empty())
+                          if (cx_.editable() && !draft_.tracks.empty())
                               cx_.store.addMuxJob(jobBeingDefined(draft_));
                       }));
         return out;
@@ -109,7 +108,7 @@ private:
                 input("轨道名", entry.name, editable).attr("placeholder", "轨道名").style("width: 110px"));
         }
         row.child(button("加轨道").flag("disabled", !editable).onClick([this](const Event&) {
-            if (cx_.auth.can("mux")) addTrack(draft_);
+            if (cx_.editable()) addTrack(draft_);
         }));
         return row;
     }
@@ -127,7 +126,7 @@ private:
                     .child(tableCell().cls("muted").text(language))
                     .child(
                         tableCell().child(deleteButton(editable).onClick([this, id = track.id](const Event&) {
-                            if (!cx_.auth.can("mux")) return;
+                            if (!cx_.editable()) return;
                             std::erase_if(draft_.tracks, [&](const MuxTrack& t) { return t.id == id; });
                         }))));
         }
@@ -159,7 +158,7 @@ private:
                                .child(tableCell().text(std::to_string(job.tracks.size())))
                                .child(tableCell().child(
                                    deleteButton(editable).onClick([this, id = job.id](const Event&) {
-                                       if (cx_.auth.can("mux")) cx_.store.delMuxJob(id);
+                                       if (cx_.editable()) cx_.store.delMuxJob(id);
                                    }))));
         }
         const bool none = rows.empty();

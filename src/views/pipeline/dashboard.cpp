@@ -1,6 +1,5 @@
 #include "dashboard.h"
 
-#include "auth/auth_provider.h"
 #include "labels.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
@@ -30,8 +29,6 @@ using ui::kit::pageHead;
 using ui::kit::panel;
 using ui::kit::tableCell;
 
-constexpr const char* rightKey = "project";
-
 bool opensRow(const Event& e) { return e.key == "Enter" || e.key == " "; }
 
 class Dashboard final : public ui::View {
@@ -52,7 +49,7 @@ public:
             projects.push_back(&project);
             if (project.id == s.activeProjectId) current = &project;
         }
-        const bool canEdit = cx_.auth.can(rightKey);
+        const bool canEdit = cx_.editable();
         auto root =
             el("div").cls("pipeline-view").child(head()).child(projectPanel(projects, current, canEdit));
         if (current) root.child(episodePanel(*current, canEdit));
@@ -208,7 +205,7 @@ private:
     }
 
     void create() {
-        if (!cx_.auth.can(rightKey)) return;
+        if (!cx_.editable()) return;
         const std::string name(text::trim(newName_));
         if (name.empty()) return;
         newName_.clear();
@@ -217,7 +214,7 @@ private:
 
     // The right is asked again here: a disabled control is no guarantee.
     void setRole(const std::string& episodeId, const std::string& stageKey, state::StageRoleChanges changes) {
-        if (!cx_.auth.can(rightKey)) return;
+        if (!cx_.editable()) return;
         cx_.store.setEpisodeRole(episodeId, stageKey, std::move(changes));
     }
 

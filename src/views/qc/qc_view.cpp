@@ -1,6 +1,5 @@
 #include "qc_view.h"
 
-#include "auth/auth_provider.h"
 #include "state/store.h"
 #include "state/team.h"
 #include "summary.h"
@@ -21,8 +20,6 @@ using ui::NodePtr;
 using ui::kit::pageHead;
 using ui::kit::tableCell;
 
-constexpr const char* rightKey = "qc";
-
 NodePtr counter(const char* dotClass, const char* label, int count) {
     return el("span")
         .cls("tag")
@@ -38,7 +35,7 @@ public:
     NodePtr render() override {
         const auto& s = cx_.store.state();
         const QcCounts counts = countResults(s.qc, s.activeTeamId);
-        const bool canEdit = cx_.auth.can(rightKey);
+        const bool canEdit = cx_.editable();
 
         std::vector<NodePtr> rows;
         for (const auto& item : s.qc)
@@ -89,7 +86,7 @@ private:
 
     // The right is asked again here: a disabled control is no guarantee.
     void update(const std::string& itemId, state::QcChanges changes) {
-        if (!cx_.auth.can(rightKey)) return;
+        if (!cx_.editable()) return;
         cx_.store.updateQC(itemId, std::move(changes));
     }
 

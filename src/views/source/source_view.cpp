@@ -1,6 +1,5 @@
 #include "source_view.h"
 
-#include "auth/auth_provider.h"
 #include "lib/text/trim.h"
 #include "source_form.h"
 #include "state/store.h"
@@ -46,7 +45,7 @@ public:
         : cx_(cx), toolStorage_(std::move(toolStorage)), pickers_(cx.platform.dialogs, cx.invalidate) {}
 
     NodePtr render() override {
-        const bool editable = cx_.auth.can("source");
+        const bool editable = cx_.editable();
         const auto shown = shownJobs();
         const SourceJob* target = previewTarget(shown, chosen_);
         return el("div")
@@ -164,7 +163,7 @@ private:
     }
 
     void submit() {
-        if (!cx_.auth.can("source") || text::isBlank(form_.name)) return;
+        if (!cx_.editable() || text::isBlank(form_.name)) return;
         if (editing_) {
             // A job deleted meanwhile is not brought back; the editing ends either way.
             if (findShown(*editing_)) {
@@ -179,7 +178,7 @@ private:
     }
 
     void edit(const std::string& id) {
-        if (!cx_.auth.can("source")) return;
+        if (!cx_.editable()) return;
         const SourceJob* job = findShown(id);
         if (!job) return;
         editing_ = id;
@@ -228,7 +227,7 @@ private:
                                                        .checked(job.done)
                                                        .flag("disabled", !editable)
                                                        .onChange([this, id](const Event&) {
-                                                           if (cx_.auth.can("source"))
+                                                           if (cx_.editable())
                                                                cx_.store.toggleSourceJob(id);
                                                        })))
             .child(tableCell().text(job.title))
@@ -253,7 +252,7 @@ private:
                                                        .attr("aria-label", "删除")
                                                        .flag("disabled", !editable)
                                                        .onClick([this, id](const Event&) {
-                                                           if (cx_.auth.can("source"))
+                                                           if (cx_.editable())
                                                                cx_.store.delSourceJob(id);
                                                        })));
     }

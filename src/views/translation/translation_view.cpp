@@ -1,6 +1,5 @@
 #include "translation_view.h"
 
-#include "auth/auth_provider.h"
 #include "state/store.h"
 #include "state/team.h"
 #include "translation_rules.h"
@@ -31,7 +30,6 @@ using ui::kit::tableRow;
 using Segments = state::SharedList<Segment>;
 using Table = ui::kit::VirtualList<Segments>;
 
-constexpr const char* module = "translate";
 constexpr std::size_t rowHeight = 56;  // keep equal to .seg-row's height
 
 const std::vector<ui::kit::SelectOption>& statusOptions() {
@@ -54,7 +52,7 @@ public:
               [this](const Segment& s, std::size_t, const Table::Actions& act) { return row(s, act); }) {}
 
     NodePtr render() override {
-        const bool editable = cx_.auth.can(module);
+        const bool editable = cx_.editable();
         // Rows are memoised on their record, so a change of the right builds them afresh.
         if (editable != editable_) {
             editable_ = editable;
@@ -149,14 +147,14 @@ private:
     }
 
     void add() {
-        if (!cx_.auth.can(module) || newSrc_.empty() || newDst_.empty()) return;
+        if (!cx_.editable() || newSrc_.empty() || newDst_.empty()) return;
         cx_.store.addGlossary(std::exchange(newSrc_, {}), std::exchange(newDst_, {}),
                               std::exchange(newNote_, {}));
     }
 
     void remove(const std::string& entryId) {
         const auto& s = cx_.store.state();
-        if (!cx_.auth.can(module)) return;
+        if (!cx_.editable()) return;
         auto at = state::indexOfId(s.glossary, entryId);
         if (at && state::inTeam(s.glossary[*at], s.activeTeamId)) cx_.store.delGlossary(entryId);
     }
@@ -247,23 +245,23 @@ private:
     // Row operations receive the segment as it stands when the event arrives,
     // and only segments of the active team reach them.
     void setTarget(const Segment& segment, const std::string& target) {
-        if (!cx_.auth.can(module)) return;
+        if (!cx_.editable()) return;
         cx_.store.updateSegment(segment.id,
                                 {.target = target, .status = statusAfterEdit(segment.status, target)});
     }
 
     void setStatus(const Segment& segment, const std::string& status) {
-        if (!cx_.auth.can(module)) return;
+        if (!cx_.editable()) return;
         cx_.store.updateSegment(segment.id, {.status = status});
     }
 
     void setOwner(const Segment& segment, const std::string& owner) {
-        if (!cx_.auth.can(module)) return;
+        if (!cx_.editable()) return;
         cx_.store.updateSegment(segment.id, {.owner = std::optional<std::string>(owner)});
     }
 
     void fillByMT(const Segment& segment) {
-        if (!cx_.auth.can(module)) return;
+        if (!cx_.editable()) return;
         const auto& s = cx_.store.state();
         cx_.store.updateSegment(segment.id, {.target = mockMT(segment.source, s.glossary, s.activeTeamId),
                                              .status = "translated"});

@@ -34,12 +34,14 @@ int main(int argc, char** argv) {
     }
     rest.push_back(nullptr);
     int thrown = 0;
-    auto makeView = [&](std::string_view key, ui::ViewContext& cx) -> std::unique_ptr<ui::View> {
-        if (key == throwIn && !(once && thrown > 0)) {
+    shell::ViewTable views = shell::productViews();
+    for (auto& view : views) {
+        if (view.key != throwIn) continue;
+        view.make = [&thrown, once, make = view.make](ui::ViewContext& cx) -> std::unique_ptr<ui::View> {
+            if (once && thrown > 0) return make(cx);
             ++thrown;
             return std::make_unique<ThrowingView>();
-        }
-        return shell::makeProductView(key, cx);
-    };
-    return desktop::runDesktop(static_cast<int>(rest.size()) - 1, rest.data(), makeView);
+        };
+    }
+    return desktop::runDesktop(static_cast<int>(rest.size()) - 1, rest.data(), views);
 }

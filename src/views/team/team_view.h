@@ -9,8 +9,8 @@
 
 #include <memory>
 
-namespace qelvo::auth {
+namespace qelvo::views::team {
 
 std::unique_ptr<ui::View> makeTeamView(ui::ViewContext& cx);
 
-}  // namespace qelvo::auth
+}  // namespace qelvo::views::team

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace qelvo::shell {
+namespace qelvo::views::changelog {
 
 struct ReleaseNote {
     std::string version;  // major.minor.patch, unique in the list
@@ -18,4 +18,4 @@ struct ReleaseNote {
 
 const std::vector<ReleaseNote>& releaseNotes();
 
-}  // namespace qelvo::shell
+}  // namespace qelvo::views::changelog

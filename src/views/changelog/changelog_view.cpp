@@ -1,8 +1,8 @@
-#include "changelog_view.h"
+#include "views/changelog/changelog_view.h"
 
-#include "home_page.h"
+#include "views/changelog/home_page.h"
 
-namespace qelvo::shell {
+namespace qelvo::views::changelog {
 
 namespace {
 
@@ -75,4 +75,4 @@ NodePtr renderChangelog(const std::vector<ReleaseNote>& notes) {
 
 std::unique_ptr<ui::View> makeChangelogView(ui::ViewContext&) { return std::make_unique<ChangelogView>(); }
 
-}  // namespace qelvo::shell
+}  // namespace qelvo::views::changelog

@@ -1,13 +1,19 @@
-#include "sign_in_view.h"
+#include "views/sign_in/sign_in_view.h"
 
-#include "account_rules.h"
-#include "auth_provider.h"
+#include "auth/account_rules.h"
 #include "ui/kit/field.h"
 #include "ui/kit/glass_select.h"
 
 #include <algorithm>
 
-namespace qelvo::auth {
+namespace qelvo::views::sign_in {
+
+using auth::ApiError;
+using auth::AuthResult;
+using auth::GroupSummary;
+using auth::loginProblem;
+using auth::RegisterForm;
+using auth::registerProblem;
 
 using ui::el;
 using ui::Event;
@@ -267,4 +273,4 @@ NodePtr AuthScreen::textField(const char* label, std::string& text, const char* 
     return ui::kit::field(label, input);
 }
 
-}  // namespace qelvo::auth
+}  // namespace qelvo::views::sign_in

@@ -1,6 +1,6 @@
-#include "release_notes.h"
+#include "views/changelog/release_notes.h"
 
-namespace qelvo::shell {
+namespace qelvo::views::changelog {
 
 const std::vector<ReleaseNote>& releaseNotes() {
     static const std::vector<ReleaseNote> notes = {
@@ -109,4 +109,4 @@ const std::vector<ReleaseNote>& releaseNotes() {
     return notes;
 }
 
-}  // namespace qelvo::shell
+}  // namespace qelvo::views::changelog

@@ -1,9 +1,9 @@
-#include "home_page.h"
+#include "views/changelog/home_page.h"
 
 #include <cstdlib>
 #include <string_view>
 
-namespace qelvo::shell {
+namespace qelvo::views::changelog {
 
 std::string homePageUrl() {
     const char* set = std::getenv("QELVO_HOME_URL");
@@ -12,4 +12,4 @@ std::string homePageUrl() {
     return defaultHomePageUrl;
 }
 
-}  // namespace qelvo::shell
+}  // namespace qelvo::views::changelog

@@ -4,7 +4,7 @@
 // with it: the view reads its mode from the route at every render and sets
 // the route when its tabs are pressed and after a successful sign-in.
 
-#include "auth_provider.h"
+#include "auth/auth_provider.h"
 #include "platform/lifetime_guard.h"
 #include "ui/view.h"
 
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qelvo::auth {
+namespace qelvo::views::sign_in {
 
 class AuthScreen : public ui::View {
 public:
@@ -29,7 +29,7 @@ private:
     void loadGroupsOnce();
     void setMode(bool registering);
     void submit();
-    void answered(const AuthResult& result, const char* fallback);
+    void answered(const auth::AuthResult& result, const char* fallback);
 
     ui::NodePtr tabs();
     ui::NodePtr identityBlock();
@@ -47,11 +47,11 @@ private:
     std::string username_, password_, confirmation_, displayName_, groupName_;
     std::string identity_ = "member";
     std::string groupId_;
-    std::vector<GroupSummary> groups_;
+    std::vector<auth::GroupSummary> groups_;
     Groups groupsStatus_ = Groups::Idle;
     std::string message_;
     bool busy_ = false;
     platform::LifetimeGuard guard_;
 };
 
-}  // namespace qelvo::auth
+}  // namespace qelvo::views::sign_in

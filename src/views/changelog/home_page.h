@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qelvo::shell {
+namespace qelvo::views::changelog {
 
 inline constexpr const char* defaultHomePageUrl = "https://qelvo.tools/";
 
@@ -12,4 +12,4 @@ inline constexpr const char* defaultHomePageUrl = "https://qelvo.tools/";
 // the window opens only web addresses in the system's browser.
 std::string homePageUrl();
 
-}  // namespace qelvo::shell
+}  // namespace qelvo::views::changelog

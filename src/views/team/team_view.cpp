@@ -1,7 +1,7 @@
-#include "team_view.h"
+#include "views/team/team_view.h"
 
-#include "account_rules.h"
-#include "auth_provider.h"
+#include "auth/account_rules.h"
+#include "auth/auth_provider.h"
 #include "lib/text/trim.h"
 #include "platform/lifetime_guard.h"
 #include "ui/kit/field.h"
@@ -14,7 +14,14 @@
 #include <algorithm>
 #include <map>
 
-namespace qelvo::auth {
+namespace qelvo::views::team {
+
+using auth::AuthProvider;
+using auth::AuthResult;
+using auth::modules;
+using auth::passwordChangeProblem;
+using auth::Team;
+using auth::User;
 
 namespace {
 
@@ -471,4 +478,4 @@ private:
 
 std::unique_ptr<ui::View> makeTeamView(ui::ViewContext& cx) { return std::make_unique<TeamView>(cx); }
 
-}  // namespace qelvo::auth
+}  // namespace qelvo::views::team
