@@ -64,8 +64,9 @@ TEST(CliExit, EveryFamilyFollowsTheSameRules) {
         {"waveform --fast a.mkv", 2, "usage"},
         {"waveform -", 2, "standard input"},
     };
-    const std::string prefix = "cd " + shellWord(dir.string()) + " && XDG_DATA_HOME=" +
-                               shellWord((dir / "data").string()) + " " + QELVO_CLI + " ";
+    const std::string prefix = "cd " + shellWord(dir.string()) +
+                               " && XDG_DATA_HOME=" + shellWord((dir / "data").string()) + " " + QELVO_CLI +
+                               " ";
     for (const auto& c : cases) {
         auto r = qelvo::testing::runCli(prefix + c.args, dir);
         EXPECT_EQ(r.status, c.status) << c.args;

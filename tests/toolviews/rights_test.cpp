@@ -15,7 +15,8 @@ using namespace authviews::testing;
 
 struct Case {
     const char* view;
-    std::function<std::unique_ptr<ui::View>(ui::ViewContext&, std::shared_ptr<platform::KeyValueStorage>)> make;
+    std::function<std::unique_ptr<ui::View>(ui::ViewContext&, std::shared_ptr<platform::KeyValueStorage>)>
+        make;
     // Fields filled in first, so that only the missing right stops the change.
     std::vector<std::pair<std::string, std::string>> typed;
     // The changing controls, found by their text or their label.
@@ -27,11 +28,17 @@ Match buttonText(const char* text) { return byText("button", text); }
 TEST(ToolViews, WithoutTheRightEventsAtDisabledControlsChangeNothing) {
     QELVO_NEED_SECRET_SERVICE();
     const Case cases[] = {
-        {"encode", encode::makeEncodeView, {{"预设名称", "改过的预设"}},
+        {"encode",
+         encode::makeEncodeView,
+         {{"预设名称", "改过的预设"}},
          {buttonText("新建预设"), buttonText("保存预设"), buttonText("删除")}},
-        {"source", source::makeSourceView, {{"任务名", "新任务"}},
+        {"source",
+         source::makeSourceView,
+         {{"任务名", "新任务"}},
          {buttonText("添加任务"), buttonText("编辑"), byLabel("已完成"), byLabel("删除")}},
-        {"mux", mux::makeMuxView, {{"作业名", "新作业"}, {"输出文件", "/tmp/out.mkv"}, {"文件路径", "/tmp/a.mkv"}},
+        {"mux",
+         mux::makeMuxView,
+         {{"作业名", "新作业"}, {"输出文件", "/tmp/out.mkv"}, {"文件路径", "/tmp/a.mkv"}},
          {buttonText("加轨道"), buttonText("保存作业"), byLabel("删除")}},
     };
     for (const Case& c : cases) {
@@ -50,7 +57,10 @@ TEST(ToolViews, WithoutTheRightEventsAtDisabledControlsChangeNothing) {
         job.teamId = h.store.state().activeTeamId;
         h.store.addMuxJob(job);
         const state::AppState before = h.store.state();
-        h.show([&](ui::ViewContext& cx) { return c.make(cx, tools); });
+        // The view's row in the table of views binds its right as the frame does;
+        // only the tool path storage is the test's own.
+        h.show([&](ui::ViewContext& cx) { return c.make(cx, tools); },
+               shell::findView(shell::productViews(), c.view));
 
         for (const auto& [label, value] : c.typed) {
             auto* field = h.one(byLabel(label));
