@@ -40,7 +40,9 @@ struct Field {
 };
 
 template <class T>
-concept Described = requires { describe(static_cast<const T*>(nullptr)); };
+concept Described = requires {
+    describe(static_cast<const T*>(nullptr));
+};
 
 // Calls `visit(field)` for every field of T, in the order listed.
 template <Described T, class Visit>
@@ -56,15 +58,9 @@ Changes changesOf(const Field<Record, Type, Changes>&);
 template <Described T>
 using ChangesOf = decltype(changesOf(std::get<0>(describe(static_cast<const T*>(nullptr)))));
 
+// Whether a field's type is a shared record, standing inline.
 template <class T>
 struct IsShared : std::false_type {};
-template <class Record, class Type, class Changes>
-Changes changesOf(const Field<Record, Type, Changes>&);
-
-// The change set of T.
-template <Described T>
-using ChangesOf = decltype(changesOf(std::get<0>(describe(static_cast<const T*>(nullptr)))));
-
 template <class T>
 struct IsShared<std::shared_ptr<const T>> : std::true_type {
     using type = T;
@@ -83,15 +79,15 @@ T inlineValue(const Shared<T>& value) {
 #define QELVO_RECORD_FIELD(type, name, ...) \
     ::qelvo::records::Field<Self, type, SelfChanges>{#name, &Self::name, &SelfChanges::name},
 
-#define QELVO_RECORD(Record, FIELDS)                                \
-    struct Record {                                                 \
-        FIELDS(QELVO_RECORD_MEMBER)                                 \
-    };                                                              \
-    struct Record##Changes {                                        \
-        FIELDS(QELVO_RECORD_CHANGE)                                 \
-    };                                                              \
-    constexpr auto describe(const Record*) {                        \
-        using Self = Record;                                        \
-        using SelfChanges = Record##Changes;                        \
-        return std::tuple{FIELDS(QELVO_RECORD_FIELD)};              \
+#define QELVO_RECORD(Record, FIELDS)                   \
+    struct Record {                                    \
+        FIELDS(QELVO_RECORD_MEMBER)                    \
+    };                                                 \
+    struct Record##Changes {                           \
+        FIELDS(QELVO_RECORD_CHANGE)                    \
+    };                                                 \
+    constexpr auto describe(const Record*) {           \
+        using Self = Record;                           \
+        using SelfChanges = Record##Changes;           \
+        return std::tuple{FIELDS(QELVO_RECORD_FIELD)}; \
     }

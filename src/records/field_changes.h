@@ -1,9 +1,11 @@
 #pragma once
-// Field by field over two versions of a record: merging a change set, and
-// which fields differ (by their wire names: a field standing inline counts
-// as its own fields).
+// Field by field over a record's description: merging a change set, making
+// one from a record, comparing two versions, and which fields differ (by
+// their wire names: a field standing inline counts as its own fields).
 
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "records/describe.h"
@@ -17,6 +19,25 @@ void merge(T& record, const ChangesOf<T>& changes) {
     forEachField<T>([&](const auto& field) {
         if (const auto& change = changes.*field.change) record.*field.member = *change;
     });
+}
+
+template <class A, class B, class T>
+constexpr bool sameMember(A T::*a, B T::*b) {
+    if constexpr (std::is_same_v<A, B>)
+        return a == b;
+    else
+        return false;
+}
+
+// A change set holding `record`'s value of every field but the members named
+// in `left`: for a form that edits all of a record but its identity, say.
+template <Described T, class... Left>
+ChangesOf<T> changesExcept(const T& record, Left T::*... left) {
+    ChangesOf<T> changes;
+    forEachField<T>([&](const auto& field) {
+        if (!(sameMember(field.member, left) || ...)) changes.*field.change = record.*field.member;
+    });
+    return changes;
 }
 
 template <class V>
@@ -47,11 +68,21 @@ bool sameValue(const V& a, const V& b) {
         return a == b || sameRecord(inlineValue(a), inlineValue(b));
     } else if constexpr (requires { a.has_value(); }) {
         return a.has_value() == b.has_value() && (!a || sameValue(*a, *b));
-    } else if constexpr (requires { a.size(); a[0]; } && !std::is_convertible_v<V, std::string_view>) {
+    } else if constexpr (requires {
+                             a.size();
+                             a[0];
+                         } &&
+                         !std::is_convertible_v<V, std::string_view>) {
         return sameList(a, b);
     } else {
         return a == b;
     }
+}
+
+// A value standing inline, held only when it differs from the defaults.
+template <Described T>
+Shared<T> shareIfSet(T value) {
+    return sameRecord(value, T{}) ? nullptr : share(std::move(value));
 }
 
 namespace detail {

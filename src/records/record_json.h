@@ -117,7 +117,7 @@ void readFields(const Json& object, T& record) {
         if constexpr (IsShared<V>::value) {
             auto inner = inlineValue(value);
             readFields(object, inner);
-            value = sameRecord(inner, decltype(inner){}) ? nullptr : share(std::move(inner));
+            value = shareIfSet(std::move(inner));
         } else if (auto it = object.find(field.name); it != object.end()) {
             readValue(*it, value);
         }
@@ -162,7 +162,7 @@ bool setWireField(T& record, const std::string& name, const Json& value, bool& k
         if constexpr (IsShared<V>::value) {
             auto inner = inlineValue(member);
             fits = setWireField(inner, name, value, known);
-            if (known && fits) member = sameRecord(inner, decltype(inner){}) ? nullptr : share(std::move(inner));
+            if (known && fits) member = shareIfSet(std::move(inner));
         } else if (field.name == name) {
             known = true;
             fits = readValue(value, member);
@@ -174,8 +174,9 @@ bool setWireField(T& record, const std::string& name, const Json& value, bool& k
 }  // namespace detail
 
 // Sets every field `fields` names over `record`. Gives the name of the first
-// field that is unknown or of the wrong type (the record is then unchanged);
-// nothing when all were set. A field may be given null only when optional.
+// field that is unknown or of the wrong type (the record is then unchanged;
+// "" when `fields` is not an object); nothing when all were set. A field may be given null only when
+// optional.
 template <Described T>
 std::optional<std::string> fromWire(const Json& fields, T& record) {
     if (!fields.is_object()) return std::string();

@@ -15,11 +15,11 @@
 
 namespace qelvo::records {
 
-#define QELVO_STAGE_ROLE_FIELDS(X)                                     \
-    X(std::string, key)                                                \
-    X(std::string, label)                                              \
-    X(std::string, status) /* "todo", "doing", "done", "blocked" */    \
-    X(std::optional<std::string>, owner)                               \
+#define QELVO_STAGE_ROLE_FIELDS(X)                                  \
+    X(std::string, key)                                             \
+    X(std::string, label)                                           \
+    X(std::string, status) /* "todo", "doing", "done", "blocked" */ \
+    X(std::optional<std::string>, owner)                            \
     X(std::optional<std::string>, note)
 QELVO_RECORD(StageRole, QELVO_STAGE_ROLE_FIELDS)
 
@@ -30,24 +30,24 @@ QELVO_RECORD(StageRole, QELVO_STAGE_ROLE_FIELDS)
     X(std::vector<StageRole>, roles)
 QELVO_RECORD(Episode, QELVO_EPISODE_FIELDS)
 
-#define QELVO_PROJECT_FIELDS(X)                   \
-    X(std::string, id)                            \
-    X(std::string, name)                          \
+#define QELVO_PROJECT_FIELDS(X)                     \
+    X(std::string, id)                              \
+    X(std::string, name)                            \
     X(std::string, type) /* "tv", "movie", "ova" */ \
-    X(std::string, source)                        \
-    X(std::string, resolution)                    \
-    X(std::vector<Episode>, episodes)             \
-    X(std::int64_t, createdAt, 0)                 \
+    X(std::string, source)                          \
+    X(std::string, resolution)                      \
+    X(std::vector<Episode>, episodes)               \
+    X(std::int64_t, createdAt, 0)                   \
     X(std::string, teamId)
 QELVO_RECORD(Project, QELVO_PROJECT_FIELDS)
 
 // Columns of an ASS line beyond those modelled, each absent when the line
 // held the writer's own value ("" or "0").
-#define QELVO_LINE_COLUMNS_FIELDS(X)                       \
+#define QELVO_LINE_COLUMNS_FIELDS(X)                         \
     X(std::optional<std::string>, actor) /* "Name" column */ \
-    X(std::optional<std::string>, marginL)                 \
-    X(std::optional<std::string>, marginR)                 \
-    X(std::optional<std::string>, marginV)                 \
+    X(std::optional<std::string>, marginL)                   \
+    X(std::optional<std::string>, marginR)                   \
+    X(std::optional<std::string>, marginV)                   \
     X(std::optional<std::string>, effect)
 QELVO_RECORD(LineColumns, QELVO_LINE_COLUMNS_FIELDS)
 
@@ -57,28 +57,28 @@ QELVO_RECORD(LineColumns, QELVO_LINE_COLUMNS_FIELDS)
 // held only the writer's own values (shared and apart from the record: few
 // lines have any, and a file's records stay small). `comment` marks a
 // "Comment:" line: kept in its place and moved by the timing tools, never dialogue.
-#define QELVO_SUBTITLE_EVENT_FIELDS(X)     \
-    X(std::string, id)                     \
-    X(double, start, 0)                    \
-    X(double, end, 0)                      \
-    X(std::string, text)                   \
-    X(std::optional<std::string>, style)   \
-    X(std::optional<int>, layer)           \
-    X(Shared<LineColumns>, columns)        \
+#define QELVO_SUBTITLE_EVENT_FIELDS(X)   \
+    X(std::string, id)                   \
+    X(double, start, 0)                  \
+    X(double, end, 0)                    \
+    X(std::string, text)                 \
+    X(std::optional<std::string>, style) \
+    X(std::optional<int>, layer)         \
+    X(Shared<LineColumns>, columns)      \
     X(std::optional<bool>, comment)
 QELVO_RECORD(SubtitleEvent, QELVO_SUBTITLE_EVENT_FIELDS)
 
 // `columns` holds every column of the style line as read (trimmed): the
 // columns not modelled, and the original text of a modelled value left
 // unchanged. Absent for styles not read from a script.
-#define QELVO_SUB_STYLE_FIELDS(X)                              \
-    X(std::string, name)                                       \
-    X(std::string, fontname)                                   \
-    X(int, fontsize, 48)                                       \
-    X(std::string, primaryColour) /* "&HAABBGGRR" */           \
-    X(bool, bold, false)                                       \
-    X(bool, italic, false)                                     \
-    X(int, alignment, 2)                                       \
+#define QELVO_SUB_STYLE_FIELDS(X)                    \
+    X(std::string, name)                             \
+    X(std::string, fontname)                         \
+    X(int, fontsize, 48)                             \
+    X(std::string, primaryColour) /* "&HAABBGGRR" */ \
+    X(bool, bold, false)                             \
+    X(bool, italic, false)                           \
+    X(int, alignment, 2)                             \
     X(std::optional<std::vector<std::string>>, columns)
 QELVO_RECORD(SubStyle, QELVO_SUB_STYLE_FIELDS)
 
@@ -92,40 +92,40 @@ QELVO_RECORD(SubStyle, QELVO_SUB_STYLE_FIELDS)
 QELVO_RECORD(SubSection, QELVO_SUB_SECTION_FIELDS)
 
 // The editor's on-video preview style (it never reaches an export).
-#define QELVO_PREVIEW_STYLE_FIELDS(X)                   \
-    X(std::string, fontKey, "system")                   \
-    X(double, fontSize, 34)                             \
-    X(bool, bold, false)                                \
-    X(bool, italic, false)                              \
-    X(bool, underline, false)                           \
-    X(bool, strike, false)                              \
-    X(std::string, color, "#ffffff")                    \
-    X(std::string, bg, "#0a0a0a")                       \
-    X(double, bgAlpha, 0.5)                             \
-    X(bool, outline, true)                              \
+#define QELVO_PREVIEW_STYLE_FIELDS(X) \
+    X(std::string, fontKey, "system") \
+    X(double, fontSize, 34)           \
+    X(bool, bold, false)              \
+    X(bool, italic, false)            \
+    X(bool, underline, false)         \
+    X(bool, strike, false)            \
+    X(std::string, color, "#ffffff")  \
+    X(std::string, bg, "#0a0a0a")     \
+    X(double, bgAlpha, 0.5)           \
+    X(bool, outline, true)            \
     X(std::string, pos, "bottom") /* or "top" */
 QELVO_RECORD(PreviewStyle, QELVO_PREVIEW_STYLE_FIELDS)
 
 // `sections` holds the sections of the script read, in order (script info,
 // styles, events, fonts, graphics, project data, unknown ones); absent for
 // documents not read from a script holding a section other than styles and events.
-#define QELVO_SUBTITLE_DOC_FIELDS(X)                    \
-    X(std::string, name)                                \
-    X(std::string, format) /* "srt" or "ass" */         \
-    X(SharedList<SubtitleEvent>, events)                \
-    X(std::vector<SubStyle>, styles)                    \
-    X(std::optional<std::string>, teamId)               \
-    X(std::optional<PreviewStyle>, previewStyle)        \
+#define QELVO_SUBTITLE_DOC_FIELDS(X)             \
+    X(std::string, name)                         \
+    X(std::string, format) /* "srt" or "ass" */  \
+    X(SharedList<SubtitleEvent>, events)         \
+    X(std::vector<SubStyle>, styles)             \
+    X(std::optional<std::string>, teamId)        \
+    X(std::optional<PreviewStyle>, previewStyle) \
     X(std::optional<std::vector<SubSection>>, sections)
 QELVO_RECORD(SubtitleDoc, QELVO_SUBTITLE_DOC_FIELDS)
 
-#define QELVO_SEGMENT_FIELDS(X)                                                   \
-    X(std::string, id)                                                            \
-    X(int, index, 0)                                                              \
-    X(std::string, source)                                                        \
-    X(std::string, target)                                                        \
+#define QELVO_SEGMENT_FIELDS(X)                                                          \
+    X(std::string, id)                                                                   \
+    X(int, index, 0)                                                                     \
+    X(std::string, source)                                                               \
+    X(std::string, target)                                                               \
     X(std::string, status) /* "untranslated", "translating", "translated", "reviewed" */ \
-    X(std::optional<std::string>, owner)                                          \
+    X(std::optional<std::string>, owner)                                                 \
     X(std::string, teamId)
 QELVO_RECORD(Segment, QELVO_SEGMENT_FIELDS)
 
@@ -138,24 +138,24 @@ QELVO_RECORD(Segment, QELVO_SEGMENT_FIELDS)
 QELVO_RECORD(GlossaryEntry, QELVO_GLOSSARY_ENTRY_FIELDS)
 
 // `teamId` is absent only on the built-in default.
-#define QELVO_ENCODE_PRESET_FIELDS(X)         \
-    X(std::string, id)                        \
-    X(std::string, name)                      \
-    X(std::string, container)                 \
-    X(std::string, videoCodec)                \
-    X(double, crf, 23)                        \
-    X(std::string, preset)                    \
-    X(std::string, resolution)                \
-    X(std::string, pixFmt)                    \
-    X(bool, twoPass, false)                   \
-    X(std::string, audioCodec)                \
-    X(double, audioBitrate, 160)              \
-    X(std::string, subtitleMode)              \
-    X(bool, fastStart, false)                 \
-    X(std::optional<std::string>, tune)       \
-    X(std::optional<double>, targetBitrate)   \
-    X(std::optional<double>, maxrate)         \
-    X(std::optional<double>, bufsize)         \
+#define QELVO_ENCODE_PRESET_FIELDS(X)       \
+    X(std::string, id)                      \
+    X(std::string, name)                    \
+    X(std::string, container)               \
+    X(std::string, videoCodec)              \
+    X(double, crf, 23)                      \
+    X(std::string, preset)                  \
+    X(std::string, resolution)              \
+    X(std::string, pixFmt)                  \
+    X(bool, twoPass, false)                 \
+    X(std::string, audioCodec)              \
+    X(double, audioBitrate, 160)            \
+    X(std::string, subtitleMode)            \
+    X(bool, fastStart, false)               \
+    X(std::optional<std::string>, tune)     \
+    X(std::optional<double>, targetBitrate) \
+    X(std::optional<double>, maxrate)       \
+    X(std::optional<double>, bufsize)       \
     X(std::optional<std::string>, teamId)
 QELVO_RECORD(EncodePreset, QELVO_ENCODE_PRESET_FIELDS)
 
@@ -195,12 +195,12 @@ QELVO_RECORD(MuxTrack, QELVO_MUX_TRACK_FIELDS)
     X(std::optional<std::string>, teamId)
 QELVO_RECORD(MuxJob, QELVO_MUX_JOB_FIELDS)
 
-#define QELVO_QC_ITEM_FIELDS(X)                        \
-    X(std::string, id)                                 \
-    X(std::string, category)                           \
-    X(std::string, label)                              \
-    X(std::string, status) /* "na", "pass", "fail" */  \
-    X(std::optional<std::string>, note)                \
+#define QELVO_QC_ITEM_FIELDS(X)                       \
+    X(std::string, id)                                \
+    X(std::string, category)                          \
+    X(std::string, label)                             \
+    X(std::string, status) /* "na", "pass", "fail" */ \
+    X(std::optional<std::string>, note)               \
     X(std::string, teamId)
 QELVO_RECORD(QcItem, QELVO_QC_ITEM_FIELDS)
 

@@ -11,7 +11,9 @@ SourceJob sourceJobFromJson(const Json& j) { return recordFromJson<SourceJob>(j)
 
 MuxJob muxJobFromJson(const Json& j) { return recordFromJson<MuxJob>(j); }
 
-EncodePreset encodePresetFromJson(const Json& j, EncodePreset base) { return recordFromJson(j, std::move(base)); }
+EncodePreset encodePresetFromJson(const Json& j, EncodePreset base) {
+    return recordFromJson(j, std::move(base));
+}
 
 Json toJson(const SubtitleDoc& doc) { return Json::parse(jsonText(doc)); }
 
@@ -31,10 +33,10 @@ AppState appStateFromJson(const Json& stored, AppState base) {
 StateFieldCheck checkStateFields(const Json& j) {
     StateFieldCheck check;
     if (!j.is_object()) return check;
-#define QELVO_CHECK_FIELD(type, name)                                              \
-    if (auto it = j.find(#name); it != j.end()) {                                  \
-        ++check.known;                                                             \
-        if (!check.wrongType && !holdsType<type>(*it)) check.wrongType = #name;    \
+#define QELVO_CHECK_FIELD(type, name)                                           \
+    if (auto it = j.find(#name); it != j.end()) {                               \
+        ++check.known;                                                          \
+        if (!check.wrongType && !holdsType<type>(*it)) check.wrongType = #name; \
     }
     QELVO_APP_STATE_FIELDS(QELVO_CHECK_FIELD)
 #undef QELVO_CHECK_FIELD

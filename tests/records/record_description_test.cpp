@@ -37,7 +37,8 @@ std::string describeRecord(const T& record) {
 
 template <Described T>
 void expectSame(const T& actual, const T& expected) {
-    EXPECT_TRUE(sameRecord(actual, expected)) << describeRecord(actual) << "\n!= " << describeRecord(expected);
+    EXPECT_TRUE(sameRecord(actual, expected))
+        << describeRecord(actual) << "\n!= " << describeRecord(expected);
 }
 
 template <Described T>
@@ -107,37 +108,48 @@ void expectDescriptionHolds(const T& full, const T& bare) {
 
 const StageRole kRole{"timing", "时间轴", "doing", "小林", "第二段"};
 const LineColumns kColumns{"小林", "10", "20", "30", "Banner;5"};
-const SubStyle kStyle{"Default", "Noto Sans CJK SC", 52, "&H00FFFFFF", true, true, 8,
-                      std::vector<std::string>{"Default", "Noto Sans CJK SC", "52", "x"}};
+const SubStyle kStyle{"Default", "Noto Sans CJK SC",
+                      52,        "&H00FFFFFF",
+                      true,      true,
+                      8,         std::vector<std::string>{"Default", "Noto Sans CJK SC", "52", "x"}};
 const MuxTrack kTrack{"tk_1", "audio", "/media/a.flac", "jpn", "原声"};
 
 TEST(RecordDescription, EveryRecordRoundTripsAndEditsFieldByField) {
     expectDescriptionHolds(kRole, StageRole{"qc", "质检", "todo"});
     expectDescriptionHolds(Episode{"ep_1", "EP01", "开端", {kRole, {}}}, Episode{});
     expectDescriptionHolds(
-        Project{"p_1", "夏日", "tv", "BD", "1080p", {{"ep_1", "EP01", "开端", {kRole}}}, 1700000000123, "t_1"},
+        Project{
+            "p_1", "夏日", "tv", "BD", "1080p", {{"ep_1", "EP01", "开端", {kRole}}}, 1700000000123, "t_1"},
         Project{});
     expectDescriptionHolds(kColumns, LineColumns{});
     expectDescriptionHolds(SubtitleEvent{"ev_1", 1000, 2500.5, "一\n二", "Sign", 3, share(kColumns), true},
                            SubtitleEvent{"ev_2", 0, 10, "x"});
     expectDescriptionHolds(kStyle, SubStyle{});
     expectDescriptionHolds(SubSection{"[Fonts]", "fontname: a.ttf\n"}, SubSection{});
-    expectDescriptionHolds(PreviewStyle{"serif", 40.5, true, true, true, true, "#ff0000", "#000000", 0.25, false, "top"},
-                           PreviewStyle{});
-    SubtitleDoc doc{"ep1.ass", "ass", {{"ev_1", 0, 1000, "你好"}}, {kStyle}, "t_1", PreviewStyle{},
+    expectDescriptionHolds(
+        PreviewStyle{"serif", 40.5, true, true, true, true, "#ff0000", "#000000", 0.25, false, "top"},
+        PreviewStyle{});
+    SubtitleDoc doc{"ep1.ass",
+                    "ass",
+                    {{"ev_1", 0, 1000, "你好"}},
+                    {kStyle},
+                    "t_1",
+                    PreviewStyle{},
                     std::vector<SubSection>{{"[Script Info]", "Title: x\n"}}};
     expectDescriptionHolds(doc, SubtitleDoc{"ep1.srt", "srt"});
     expectDescriptionHolds(Segment{"sg_1", 4, "こんにちは", "你好", "translated", "小林", "t_1"},
                            Segment{"sg_2", 0, "a", "", "untranslated"});
     expectDescriptionHolds(GlossaryEntry{"g_1", "先輩", "前辈", "敬称", "t_1"}, GlossaryEntry{});
-    expectDescriptionHolds(EncodePreset{"pr_1", "BD", "mkv", "libx265", 18.5, "slow", "1920x1080", "yuv420p10le",
-                                        true, "flac", 320, "burn", true, "animation", 4500, 6000.5, 0, "t_1"},
-                           EncodePreset{});
+    expectDescriptionHolds(
+        EncodePreset{"pr_1", "BD", "mkv", "libx265", 18.5, "slow", "1920x1080", "yuv420p10le", true, "flac",
+                     320, "burn", true, "animation", 4500, 6000.5, 0, "t_1"},
+        EncodePreset{});
     expectDescriptionHolds(SourceJob{"sj_1", "Vol.1", "bd", "eac3to", "/disc", "/out", "1", "2,3", "4", true,
                                      "备注", true, 1700000000123, "t_1"},
                            SourceJob{});
     expectDescriptionHolds(kTrack, MuxTrack{});
-    expectDescriptionHolds(MuxJob{"mj_1", "Vol1", "out.mkv", {kTrack, {}}, "ch.xml", "第一卷", "t_1"}, MuxJob{});
+    expectDescriptionHolds(MuxJob{"mj_1", "Vol1", "out.mkv", {kTrack, {}}, "ch.xml", "第一卷", "t_1"},
+                           MuxJob{});
     expectDescriptionHolds(QcItem{"qc_1", "字幕", "错字", "fail", "第 3 行", "t_1"}, QcItem{});
 }
 
@@ -147,10 +159,8 @@ TEST(RecordDescription, TheWireFormRefusesWhatDoesNotFitAndChangesNothing) {
         const char* refused;
     };
     for (const Case& c : {Case{R"({"title":"新","nope":1})", "nope"},
-                          Case{R"({"title":"新","done":"yes"})", "done"},
-                          Case{R"({"title":null})", "title"},
-                          Case{R"({"createdAt":1e300})", "createdAt"},
-                          Case{R"({"tracks":[]})", "tracks"}}) {
+                          Case{R"({"title":"新","done":"yes"})", "done"}, Case{R"({"title":null})", "title"},
+                          Case{R"({"createdAt":1e300})", "createdAt"}, Case{R"({"tracks":[]})", "tracks"}}) {
         SCOPED_TRACE(c.fields);
         SourceJob job{"sj_1", "旧"};
         EXPECT_EQ(fromWire(Json::parse(c.fields), job), c.refused);
