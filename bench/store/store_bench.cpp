@@ -233,7 +233,7 @@ struct CountingStorage final : platform::KeyValueStorage {
     SqliteKeyValueStorage inner;
     std::atomic<int> writes{0};
     explicit CountingStorage(const std::filesystem::path& file) : inner(file) {}
-    std::optional<std::string> read(const std::string& key) override { return inner.read(key); }
+    platform::StoredValue lookup(const std::string& key) override { return inner.lookup(key); }
     std::atomic<double> writeMs{0}, writeCpuMs{0}, slowestMs{0};
     std::atomic<long> writeFaults{0};
     SaveLog* log = nullptr;

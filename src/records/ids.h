@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace qelvo::state {
+namespace qelvo::records {
 
 inline std::string newId(std::string_view prefix = "id") {
     static constexpr std::string_view alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -32,4 +32,9 @@ inline std::string newId(std::string_view prefix = "id") {
     return id;
 }
 
+}  // namespace qelvo::records
+
+// The state names the records as its own.
+namespace qelvo::state {
+using namespace qelvo::records;
 }  // namespace qelvo::state

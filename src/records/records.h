@@ -1,6 +1,7 @@
 #pragma once
-// The application's work data: every record of AppState, as plain structs.
-// Field names are also the names of the stored JSON form, so they are fixed.
+// The application's work data: every record of AppState, as plain structs,
+// each with its fields listed once (see describe.h). Field names are also the
+// names of the stored JSON form and of the wire form, so they are fixed.
 
 #include <cstdint>
 #include <map>
@@ -9,203 +10,199 @@
 #include <string>
 #include <vector>
 
+#include "records/describe.h"
 #include "records/shared_list.h"
 
-namespace qelvo::state {
+namespace qelvo::records {
 
-// Immutable top-level fields of AppState are shared between snapshots.
-template <class T>
-using Shared = std::shared_ptr<const T>;
+#define QELVO_STAGE_ROLE_FIELDS(X)                                  \
+    X(std::string, key)                                             \
+    X(std::string, label)                                           \
+    X(std::string, status) /* "todo", "doing", "done", "blocked" */ \
+    X(std::optional<std::string>, owner)                            \
+    X(std::optional<std::string>, note)
+QELVO_RECORD(StageRole, QELVO_STAGE_ROLE_FIELDS)
 
-template <class T>
-Shared<T> share(T value) {
-    return std::make_shared<const T>(std::move(value));
-}
+#define QELVO_EPISODE_FIELDS(X) \
+    X(std::string, id)          \
+    X(std::string, code)        \
+    X(std::string, title)       \
+    X(std::vector<StageRole>, roles)
+QELVO_RECORD(Episode, QELVO_EPISODE_FIELDS)
 
-struct StageRole {
-    std::string key;
-    std::string label;
-    std::string status;  // "todo", "doing", "done", "blocked"
-    std::optional<std::string> owner;
-    std::optional<std::string> note;
-};
-
-struct Episode {
-    std::string id;
-    std::string code;
-    std::string title;
-    std::vector<StageRole> roles;
-};
-
-struct Project {
-    std::string id;
-    std::string name;
-    std::string type;  // "tv", "movie", "ova"
-    std::string source;
-    std::string resolution;
-    std::vector<Episode> episodes;
-    std::int64_t createdAt = 0;
-    std::string teamId;
-};
+#define QELVO_PROJECT_FIELDS(X)                     \
+    X(std::string, id)                              \
+    X(std::string, name)                            \
+    X(std::string, type) /* "tv", "movie", "ova" */ \
+    X(std::string, source)                          \
+    X(std::string, resolution)                      \
+    X(std::vector<Episode>, episodes)               \
+    X(std::int64_t, createdAt, 0)                   \
+    X(std::string, teamId)
+QELVO_RECORD(Project, QELVO_PROJECT_FIELDS)
 
 // Columns of an ASS line beyond those modelled, each absent when the line
 // held the writer's own value ("" or "0").
-struct LineColumns {
-    std::optional<std::string> actor;  // the "Name" column
-    std::optional<std::string> marginL;
-    std::optional<std::string> marginR;
-    std::optional<std::string> marginV;
-    std::optional<std::string> effect;
-};
+#define QELVO_LINE_COLUMNS_FIELDS(X)                         \
+    X(std::optional<std::string>, actor) /* "Name" column */ \
+    X(std::optional<std::string>, marginL)                   \
+    X(std::optional<std::string>, marginR)                   \
+    X(std::optional<std::string>, marginV)                   \
+    X(std::optional<std::string>, effect)
+QELVO_RECORD(LineColumns, QELVO_LINE_COLUMNS_FIELDS)
 
-struct SubtitleEvent {
-    std::string id;
-    double start = 0;  // ms; may hold a fraction after a waveform drag
-    double end = 0;
-    std::string text;  // line breaks are single line feeds
-    std::optional<std::string> style;
-    std::optional<int> layer;
-    // The columns of an ASS line the editor does not show, kept to be written
-    // back; null when the line held only the writer's own values. Shared and
-    // apart from the record: few lines have any, and a file's records stay small.
-    Shared<LineColumns> columns{};
-    // A "Comment:" line: kept in its place and moved by the timing tools, never dialogue.
-    std::optional<bool> comment{};
-};
+// `start` and `end` are in ms and may hold a fraction after a waveform drag;
+// line breaks in `text` are single line feeds. `columns` keeps the columns of
+// an ASS line the editor does not show, to be written back: null when the line
+// held only the writer's own values (shared and apart from the record: few
+// lines have any, and a file's records stay small). `comment` marks a
+// "Comment:" line: kept in its place and moved by the timing tools, never dialogue.
+#define QELVO_SUBTITLE_EVENT_FIELDS(X)   \
+    X(std::string, id)                   \
+    X(double, start, 0)                  \
+    X(double, end, 0)                    \
+    X(std::string, text)                 \
+    X(std::optional<std::string>, style) \
+    X(std::optional<int>, layer)         \
+    X(Shared<LineColumns>, columns)      \
+    X(std::optional<bool>, comment)
+QELVO_RECORD(SubtitleEvent, QELVO_SUBTITLE_EVENT_FIELDS)
 
-struct SubStyle {
-    std::string name;
-    std::string fontname;
-    int fontsize = 48;
-    std::string primaryColour;  // "&HAABBGGRR"
-    bool bold = false;
-    bool italic = false;
-    int alignment = 2;
-    // Every column of the style line as read (trimmed): the columns not
-    // modelled, and the original text of a modelled value left unchanged.
-    // Absent for styles not read from a script.
-    std::optional<std::vector<std::string>> columns{};
-};
+// `columns` holds every column of the style line as read (trimmed): the
+// columns not modelled, and the original text of a modelled value left
+// unchanged. Absent for styles not read from a script.
+#define QELVO_SUB_STYLE_FIELDS(X)                    \
+    X(std::string, name)                             \
+    X(std::string, fontname)                         \
+    X(int, fontsize, 48)                             \
+    X(std::string, primaryColour) /* "&HAABBGGRR" */ \
+    X(bool, bold, false)                             \
+    X(bool, italic, false)                           \
+    X(int, alignment, 2)                             \
+    X(std::optional<std::vector<std::string>>, columns)
+QELVO_RECORD(SubStyle, QELVO_SUB_STYLE_FIELDS)
 
 // A section of an ASS script as read: its header line ("[Fonts]") and its
 // lines, each ending with a line feed, blank lines at its end left out. The
 // styles section keeps only its "Format:" line here and the events section
 // nothing: their rows are the document's styles and events.
-struct SubSection {
-    std::string name;
-    std::string text;
-};
+#define QELVO_SUB_SECTION_FIELDS(X) \
+    X(std::string, name)            \
+    X(std::string, text)
+QELVO_RECORD(SubSection, QELVO_SUB_SECTION_FIELDS)
 
 // The editor's on-video preview style (it never reaches an export).
-struct PreviewStyle {
-    std::string fontKey = "system";
-    double fontSize = 34;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-    std::string color = "#ffffff";
-    std::string bg = "#0a0a0a";
-    double bgAlpha = 0.5;
-    bool outline = true;
-    std::string pos = "bottom";  // "bottom" or "top"
-};
+#define QELVO_PREVIEW_STYLE_FIELDS(X) \
+    X(std::string, fontKey, "system") \
+    X(double, fontSize, 34)           \
+    X(bool, bold, false)              \
+    X(bool, italic, false)            \
+    X(bool, underline, false)         \
+    X(bool, strike, false)            \
+    X(std::string, color, "#ffffff")  \
+    X(std::string, bg, "#0a0a0a")     \
+    X(double, bgAlpha, 0.5)           \
+    X(bool, outline, true)            \
+    X(std::string, pos, "bottom") /* or "top" */
+QELVO_RECORD(PreviewStyle, QELVO_PREVIEW_STYLE_FIELDS)
 
-struct SubtitleDoc {
-    std::string name;
-    std::string format;  // "srt" or "ass"
-    SharedList<SubtitleEvent> events;
-    std::vector<SubStyle> styles;
-    std::optional<std::string> teamId;
-    std::optional<PreviewStyle> previewStyle;
-    // The sections of the script read, in order (script info, styles, events,
-    // fonts, graphics, project data, unknown ones); absent for documents not
-    // read from a script holding a section other than styles and events.
-    std::optional<std::vector<SubSection>> sections{};
-};
+// `sections` holds the sections of the script read, in order (script info,
+// styles, events, fonts, graphics, project data, unknown ones); absent for
+// documents not read from a script holding a section other than styles and events.
+#define QELVO_SUBTITLE_DOC_FIELDS(X)             \
+    X(std::string, name)                         \
+    X(std::string, format) /* "srt" or "ass" */  \
+    X(SharedList<SubtitleEvent>, events)         \
+    X(std::vector<SubStyle>, styles)             \
+    X(std::optional<std::string>, teamId)        \
+    X(std::optional<PreviewStyle>, previewStyle) \
+    X(std::optional<std::vector<SubSection>>, sections)
+QELVO_RECORD(SubtitleDoc, QELVO_SUBTITLE_DOC_FIELDS)
 
-struct Segment {
-    std::string id;
-    int index = 0;
-    std::string source;
-    std::string target;
-    std::string status;  // "untranslated", "translating", "translated", "reviewed"
-    std::optional<std::string> owner;
-    std::string teamId;
-};
+#define QELVO_SEGMENT_FIELDS(X)                                                          \
+    X(std::string, id)                                                                   \
+    X(int, index, 0)                                                                     \
+    X(std::string, source)                                                               \
+    X(std::string, target)                                                               \
+    X(std::string, status) /* "untranslated", "translating", "translated", "reviewed" */ \
+    X(std::optional<std::string>, owner)                                                 \
+    X(std::string, teamId)
+QELVO_RECORD(Segment, QELVO_SEGMENT_FIELDS)
 
-struct GlossaryEntry {
-    std::string id;
-    std::string src;
-    std::string dst;
-    std::string note;
-    std::string teamId;
-};
+#define QELVO_GLOSSARY_ENTRY_FIELDS(X) \
+    X(std::string, id)                 \
+    X(std::string, src)                \
+    X(std::string, dst)                \
+    X(std::string, note)               \
+    X(std::string, teamId)
+QELVO_RECORD(GlossaryEntry, QELVO_GLOSSARY_ENTRY_FIELDS)
 
-struct EncodePreset {
-    std::string id;
-    std::string name;
-    std::string container;
-    std::string videoCodec;
-    double crf = 23;
-    std::string preset;
-    std::string resolution;
-    std::string pixFmt;
-    bool twoPass = false;
-    std::string audioCodec;
-    double audioBitrate = 160;
-    std::string subtitleMode;
-    bool fastStart = false;
-    std::optional<std::string> tune;
-    std::optional<double> targetBitrate;
-    std::optional<double> maxrate;
-    std::optional<double> bufsize;
-    std::optional<std::string> teamId;  // absent only on the built-in default
-};
+// `teamId` is absent only on the built-in default.
+#define QELVO_ENCODE_PRESET_FIELDS(X)       \
+    X(std::string, id)                      \
+    X(std::string, name)                    \
+    X(std::string, container)               \
+    X(std::string, videoCodec)              \
+    X(double, crf, 23)                      \
+    X(std::string, preset)                  \
+    X(std::string, resolution)              \
+    X(std::string, pixFmt)                  \
+    X(bool, twoPass, false)                 \
+    X(std::string, audioCodec)              \
+    X(double, audioBitrate, 160)            \
+    X(std::string, subtitleMode)            \
+    X(bool, fastStart, false)               \
+    X(std::optional<std::string>, tune)     \
+    X(std::optional<double>, targetBitrate) \
+    X(std::optional<double>, maxrate)       \
+    X(std::optional<double>, bufsize)       \
+    X(std::optional<std::string>, teamId)
+QELVO_RECORD(EncodePreset, QELVO_ENCODE_PRESET_FIELDS)
 
-struct SourceJob {
-    std::string id;
-    std::string title;
-    std::string discType;
-    std::string tool;
-    std::string sourcePath;
-    std::string outDir;
-    std::optional<std::string> titleId;
-    std::optional<std::string> audioTracks;
-    std::optional<std::string> subtitleTracks;
-    bool chapters = false;
-    std::optional<std::string> note;
-    bool done = false;
-    std::int64_t createdAt = 0;
-    std::string teamId;
-};
+#define QELVO_SOURCE_JOB_FIELDS(X)                \
+    X(std::string, id)                            \
+    X(std::string, title)                         \
+    X(std::string, discType)                      \
+    X(std::string, tool)                          \
+    X(std::string, sourcePath)                    \
+    X(std::string, outDir)                        \
+    X(std::optional<std::string>, titleId)        \
+    X(std::optional<std::string>, audioTracks)    \
+    X(std::optional<std::string>, subtitleTracks) \
+    X(bool, chapters, false)                      \
+    X(std::optional<std::string>, note)           \
+    X(bool, done, false)                          \
+    X(std::int64_t, createdAt, 0)                 \
+    X(std::string, teamId)
+QELVO_RECORD(SourceJob, QELVO_SOURCE_JOB_FIELDS)
 
-struct MuxTrack {
-    std::string id;
-    std::string kind;
-    std::string path;
-    std::string lang;
-    std::string name;
-};
+#define QELVO_MUX_TRACK_FIELDS(X) \
+    X(std::string, id)            \
+    X(std::string, kind)          \
+    X(std::string, path)          \
+    X(std::string, lang)          \
+    X(std::string, name)
+QELVO_RECORD(MuxTrack, QELVO_MUX_TRACK_FIELDS)
 
-struct MuxJob {
-    std::string id;
-    std::string name;
-    std::string output;
-    std::vector<MuxTrack> tracks;
-    std::optional<std::string> chapters;
-    std::optional<std::string> title;
-    std::optional<std::string> teamId;  // absent on the job being defined
-};
+// `teamId` is absent on the job being defined.
+#define QELVO_MUX_JOB_FIELDS(X)             \
+    X(std::string, id)                      \
+    X(std::string, name)                    \
+    X(std::string, output)                  \
+    X(std::vector<MuxTrack>, tracks)        \
+    X(std::optional<std::string>, chapters) \
+    X(std::optional<std::string>, title)    \
+    X(std::optional<std::string>, teamId)
+QELVO_RECORD(MuxJob, QELVO_MUX_JOB_FIELDS)
 
-struct QcItem {
-    std::string id;
-    std::string category;
-    std::string label;
-    std::string status;  // "na", "pass", "fail"
-    std::optional<std::string> note;
-    std::string teamId;
-};
+#define QELVO_QC_ITEM_FIELDS(X)                       \
+    X(std::string, id)                                \
+    X(std::string, category)                          \
+    X(std::string, label)                             \
+    X(std::string, status) /* "na", "pass", "fail" */ \
+    X(std::optional<std::string>, note)               \
+    X(std::string, teamId)
+QELVO_RECORD(QcItem, QELVO_QC_ITEM_FIELDS)
 
 // The top-level fields of the whole state, in the order of the stored form,
 // as X(type, name). Everything that goes over every field (the patch, the
@@ -234,4 +231,9 @@ struct AppState {
 #undef QELVO_DECLARE_FIELD
 };
 
+}  // namespace qelvo::records
+
+// The state names the records as its own.
+namespace qelvo::state {
+using namespace qelvo::records;
 }  // namespace qelvo::state

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace qelvo::state {
+namespace qelvo::records {
 
 template <class T>
 class SharedList {
@@ -199,4 +199,9 @@ std::optional<std::size_t> indexOfId(const SharedList<T>& list, std::string_view
     return std::nullopt;
 }
 
+}  // namespace qelvo::records
+
+// The state names the records as its own.
+namespace qelvo::state {
+using namespace qelvo::records;
 }  // namespace qelvo::state

@@ -25,18 +25,10 @@ state::SourceJob jobFromForm(const SourceForm& form) {
 }
 
 state::SourceJobChanges changesFromForm(const SourceForm& form) {
-    state::SourceJob job = jobFromForm(form);
-    return {.title = job.title,
-            .discType = job.discType,
-            .tool = job.tool,
-            .sourcePath = job.sourcePath,
-            .outDir = job.outDir,
-            .titleId = std::make_optional(job.titleId),
-            .audioTracks = std::make_optional(job.audioTracks),
-            .subtitleTracks = std::make_optional(job.subtitleTracks),
-            .chapters = job.chapters,
-            .note = std::make_optional(job.note),
-            .done = std::nullopt};
+    // The form sets every field of a job but its identity, team, creation time and done mark.
+    using state::SourceJob;
+    return records::changesExcept(jobFromForm(form), &SourceJob::id, &SourceJob::teamId,
+                                  &SourceJob::createdAt, &SourceJob::done);
 }
 
 SourceForm formFromJob(const state::SourceJob& job) {
