@@ -27,8 +27,6 @@ bool isPlainText(std::string_view text, size_t maxChars) {
 
 bool isIdText(std::string_view text) { return !text.empty() && isPlainText(text, 64); }
 
-std::string nameKey(std::string_view name) {
-    return text::asciiLower(text::trim(name));
-}
+std::string nameKey(std::string_view name) { return text::asciiLower(text::trim(name)); }
 
 }  // namespace qelvo::server

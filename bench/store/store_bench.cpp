@@ -2,7 +2,6 @@
 // thread pays (the change itself and handing the snapshot to the writer),
 // and what the writer thread pays per save, step by step.
 
-#include "virtual_time_dispatcher.h"
 #include "state/cipher.h"
 #include "state/json.h"
 #include "state/json_text.h"
@@ -11,6 +10,7 @@
 #include "state/seed.h"
 #include "state/sqlite_storage.h"
 #include "state/store.h"
+#include "virtual_time_dispatcher.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // The UI runtime at the scale of a long subtitle document: the C++ cost of
 // one keystroke in one row (event, handler, render, diff, patch JSON) and of
 // the first render of the whole table, with the patch sizes.
-#include "virtual_time_dispatcher.h"
 #include "test_view.h"
 #include "ui/runtime.h"
+#include "virtual_time_dispatcher.h"
 
 #include <benchmark/benchmark.h>
 

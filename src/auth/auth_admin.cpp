@@ -24,7 +24,6 @@ std::string userPath(const std::string& userId) {
     return std::string(path::users) + "/" + pathSegment(userId);
 }
 
-
 }  // namespace
 
 void AuthProvider::run(Operation operation, Done done) {

@@ -16,7 +16,8 @@ inline bool isValidAccountName(std::string_view name) {
     const auto characters = text::codePoints(name);
     if (!characters || characters->size() < 2 || characters->size() > 24) return false;
     for (char32_t c : *characters) {
-        const bool ascii = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';
+        const bool ascii =
+            (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';
         if (!ascii && !(c >= 0x4E00 && c <= 0x9FA5)) return false;
     }
     return true;

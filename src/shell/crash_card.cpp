@@ -22,7 +22,6 @@ std::string demangled(const std::type_info* type) {
     return status == 0 && name ? name.get() : type->name();
 }
 
-
 }  // namespace
 
 std::string diagnosticText(std::exception_ptr error, const std::vector<std::string>& viewsOutermostFirst) {

@@ -8,9 +8,7 @@ namespace qelvo::shell {
 using ui::el;
 using ui::Element;
 
-std::string firstCharacter(std::string_view text) {
-    return std::string(text::firstCharacters(text, 1));
-}
+std::string firstCharacter(std::string_view text) { return std::string(text::firstCharacters(text, 1)); }
 
 namespace {
 

@@ -425,9 +425,11 @@ TEST(AuthServer, OwnPasswordAndDisplayNameChanges) {
     // The own password and display name go through updateUser, as the team
     // view sends them; the server's message comes back as it is.
     const std::string self = auth.current()->id;
-    auto changePassword = [&](AuthProvider& provider, ProviderFixture& on, std::string current, std::string next) {
+    auto changePassword = [&](AuthProvider& provider, ProviderFixture& on, std::string current,
+                              std::string next) {
         return on.await([&](auto done) {
-            provider.updateUser(self, {.password = std::move(next), .currentPassword = std::move(current)}, done);
+            provider.updateUser(self, {.password = std::move(next), .currentPassword = std::move(current)},
+                                done);
         });
     };
     const auto wrong = changePassword(auth, f, "wrong-password", "new-secret-1");

@@ -6,11 +6,11 @@
 #include "../common/support.h"
 #include "auth/api_client.h"
 #include "auth/auth_provider.h"
-#include "virtual_time_dispatcher.h"
 #include "records/ids.h"
 #include "server.h"
 #include "state/secret_service_storage.h"
 #include "state/sqlite_storage.h"
+#include "virtual_time_dispatcher.h"
 
 #include <gtest/gtest.h>
 

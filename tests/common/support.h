@@ -3,10 +3,10 @@
 // use the real Secret Service: pumping the test dispatcher, temporary
 // folders, and keyring names kept apart per test.
 
-#include "virtual_time_dispatcher.h"
 #include "records/ids.h"
 #include "services.h"
 #include "state/credential_storage.h"
+#include "virtual_time_dispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ui/kit/toasts.h"
-#include "virtual_time_dispatcher.h"
 #include "tree.h"
+#include "virtual_time_dispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "../common/support.h"
 #include "platform/key_value_storage.h"
-#include "virtual_time_dispatcher.h"
 #include "records/ids.h"
 #include "state/credential_storage.h"
 #include "state/device_key.h"
+#include "virtual_time_dispatcher.h"
 
 #include <gtest/gtest.h>
 

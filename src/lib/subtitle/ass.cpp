@@ -22,7 +22,7 @@ enum class Section { None, Styles, Events };
 Section sectionOf(std::string_view header) {
     return text::containsLowerAscii(header, "styles")   ? Section::Styles
            : text::containsLowerAscii(header, "events") ? Section::Events
-                                                          : Section::None;
+                                                        : Section::None;
 }
 
 // Embedded files are uuencoded, and a line of their data may begin with "[":

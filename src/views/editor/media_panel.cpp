@@ -294,7 +294,8 @@ NodePtr MediaPanel::wave(const state::SubtitleDoc& doc) {
         auto box = el("div").cls("ed-wave-empty").child(el("span").cls("muted").text(hint));
         // A broken or unsupported file is not the same as a silent video:
         // the decoder's reason tells the user which it is.
-        if (media_ && !decoded_ && !media_->decodeError.empty() && media_->decodeError != media::noAudioStream)
+        if (media_ && !decoded_ && !media_->decodeError.empty() &&
+            media_->decodeError != media::noAudioStream)
             box.child(el("span").cls("ed-wave-why muted").text("原因：" + media_->decodeError));
         return box;
     }

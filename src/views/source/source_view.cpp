@@ -227,8 +227,7 @@ private:
                                                        .checked(job.done)
                                                        .flag("disabled", !editable)
                                                        .onChange([this, id](const Event&) {
-                                                           if (cx_.editable())
-                                                               cx_.store.toggleSourceJob(id);
+                                                           if (cx_.editable()) cx_.store.toggleSourceJob(id);
                                                        })))
             .child(tableCell().text(job.title))
             .child(tableCell().child(el("span").cls("tag").text(job.discType)))
@@ -252,8 +251,7 @@ private:
                                                        .attr("aria-label", "删除")
                                                        .flag("disabled", !editable)
                                                        .onClick([this, id](const Event&) {
-                                                           if (cx_.editable())
-                                                               cx_.store.delSourceJob(id);
+                                                           if (cx_.editable()) cx_.store.delSourceJob(id);
                                                        })));
     }
 

@@ -223,4 +223,3 @@ TEST(Runtime, CallingAnElementInsideWithheldContentsSendsThemFirst) {
     EXPECT_EQ(last["calls"][0][0], f.rowId(2));
     EXPECT_EQ(f.page.page.dump(), describe(*f.view.render()));
 }
-
