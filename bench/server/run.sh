@@ -4,15 +4,18 @@
 # are held (reopened as soon as the server cuts them off), logins per second
 # (bounded by Argon2id on purpose) and GET /api/teams with 100 teams of 20
 # members, on SQLite and on PostgreSQL. Each run gives the server's peak
-# thread count and resident memory.
+# thread count and resident memory. Then the team sync run (sync_bench.mjs):
+# push-to-notice latency, field ops per second, a 20,000-line snapshot.
 #
-#   bench/server/run.sh [SECONDS]      (default 10 s per run)
+#   bench/server/run.sh [SECONDS] [PARTS]   (default 10 s per run, PARTS "http sync")
 #
+# The sync run needs tests/ui/node_modules (scripts/setup.sh test).
 # PostgreSQL comes from QELVO_TEST_POSTGRES; without it the script runs
 # itself inside scripts/with-services.sh, which starts a private cluster.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 duration=${1:-10}
+parts=${2:-http sync}
 
 if [ -z "${QELVO_TEST_POSTGRES:-}" ] && [ -z "${QELVO_IN_SESSION:-}" ]; then
   exec scripts/with-services.sh "$0" "$@"
@@ -45,10 +48,17 @@ start_server() {
 stop_server() { kill "$server_pid"; wait "$server_pid" || true; server_pid=; }
 
 # 2,000 accounts in 100 teams of 20; every account reuses the password hash
-# of "bench" so that seeding needs no hashing.
+# of "bench" so that seeding needs no hashing. For the sync run, 55 accounts
+# s00..s54 with every module right and a known token each.
 seed_sql() {
   python3 - <<'PY'
+import hashlib
 rows = []
+for i in range(55):
+    rows.append(f"INSERT INTO users (id, username, username_key, display_name, password_hash, is_admin, perms, created_at, seq) "
+                f"SELECT 'u_s{i:02}', 's{i:02}', 's{i:02}', '同步{i:02}', password_hash, 0, 127, 0, {5000 + i} FROM users WHERE username = 'bench';")
+    digest = hashlib.sha256(f"sync-bench-token-{i:02}".encode()).hexdigest()
+    rows.append(f"INSERT INTO tokens (digest, user_id, created_at, expires_at) VALUES ('{digest}', 'u_s{i:02}', 0, 4102444800000);")
 for i in range(2000):
     rows.append(f"INSERT INTO users (id, username, username_key, display_name, password_hash, is_admin, perms, created_at, seq) "
                 f"SELECT 'u_b{i:04}', 'b{i:04}', 'b{i:04}', '成员{i:04}', password_hash, 0, 0, 0, {1000 + i} FROM users WHERE username = 'bench';")
@@ -124,6 +134,10 @@ wrk.body = '{"username":"bench","password":"bench-pass-1"}'
 wrk.headers["Content-Type"] = "application/json"
 LUA
   echo "$name ($teams teams visible to the administrator; wrk ${duration}s per run, loopback)"
+  if [[ " $parts " == *" sync "* ]]; then
+    node bench/server/sync_bench.mjs "$api" "$admin" "$duration"
+  fi
+  if [[ " $parts " != *" http "* ]]; then stop_server; return; fi
   # First: the first load after the start.
   run_wrk "GET /api/session (16 connections)" -t2 -c16 -H "Authorization: Bearer $member" "$api/session"
   bench/server/hold_half_open.py 1000 "$port" 20 > "$work/holder.log" &
