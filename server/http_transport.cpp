@@ -295,6 +295,7 @@ private:
         const beast::string_view target = message.target();
         const beast::string_view path = target.substr(0, target.find('?'));
         request.path = text::percentDecoded(std::string_view(path.data(), path.size()));
+        if (path.size() < target.size()) request.query = std::string(target.substr(path.size() + 1));
         request.clientAddress = clientAddress_;
         for (const auto& field : message)
             request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));

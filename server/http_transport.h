@@ -22,6 +22,7 @@ namespace qelvo::server {
 struct HttpRequest {
     std::string method;
     std::string path;           // percent-decoded, without the query
+    std::string query;          // what follows the '?', as sent; empty when none
     std::string clientAddress;  // the peer, or behind a proxy the forwarded client
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;

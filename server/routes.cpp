@@ -112,7 +112,8 @@ std::regex api(const std::string& path) { return std::regex(std::string(contract
 std::vector<Route> routeTable(Service& service) {
     Service* s = &service;
     const std::string id = "/([^/]+)";
-    const std::string teams = path::teams, users = path::users, members = path::members;
+    const std::string teams = path::teams, users = path::users, members = path::members,
+                      changes = path::changes;
     return {
         {"GET", api(path::health), [s](const Call&) { return s->health(); }},
         {"GET", api(path::session),
@@ -143,6 +144,14 @@ std::vector<Route> routeTable(Service& service) {
         {"DELETE", api(teams + id + members + id),
          signedIn(service, [s](const Caller& c,
                                const Call& call) { return s->removeMember(c, call.ids[0], call.ids[1]); })},
+        {"GET", api(teams + id + changes),
+         signedIn(service, [s](const Caller& c,
+                               const Call& call) { return s->changes(c, call.ids[0], call.req.query); })},
+        {"POST", api(teams + id + changes),
+         signedIn(service,
+                  [s](const Caller& c, const Call& call) {
+                      return s->pushChanges(c, call.ids[0], parseBody(call.req));
+                  })},
         {"GET", api(users), signedIn(service, [s](const Caller& c, const Call&) { return s->users(c); })},
         {"PATCH", api(users + id),
          signedIn(service,

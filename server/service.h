@@ -4,6 +4,7 @@
 
 #include "reply.h"
 #include "repository.h"
+#include "team_notices.h"
 #include "throttle.h"
 
 #include <chrono>
@@ -30,7 +31,8 @@ struct BadRequest {
 class Service {
 public:
     using WallClock = std::function<std::int64_t()>;  // milliseconds since the epoch
-    Service(Repository& repo, ServiceSettings settings, WallClock now = {});
+    // `notices` hears of every commit of a team's records; null: nobody listens.
+    Service(Repository& repo, ServiceSettings settings, WallClock now = {}, TeamNotices* notices = nullptr);
 
     // The caller of a bearer token, or a 401 reply.
     std::variant<Caller, Reply> authenticate(const std::string& token);
@@ -49,6 +51,11 @@ public:
     Reply deleteTeam(const Caller& caller, const std::string& teamId);
     Reply addMember(const Caller& caller, const std::string& teamId, const nlohmann::json& body);
     Reply removeMember(const Caller& caller, const std::string& teamId, const std::string& userId);
+
+    // A team's records: the change feed (`query` as sent: after=REV[&limit=N])
+    // and a change request. Members of the team and system administrators only.
+    Reply changes(const Caller& caller, const std::string& teamId, const std::string& query);
+    Reply pushChanges(const Caller& caller, const std::string& teamId, const nlohmann::json& body);
 
     Reply users(const Caller& caller);
     // Changing one's own password needs `currentPassword`; a wrong one counts as a failed login
@@ -70,6 +77,7 @@ private:
     Repository& repo_;
     ServiceSettings settings_;
     WallClock now_;
+    TeamNotices* notices_;
     LoginThrottle throttle_;
     LoginThrottle registrations_;  // per address only, apart from failed logins
 };

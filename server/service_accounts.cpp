@@ -52,10 +52,11 @@ void checkPassword(const std::string& password) {
 
 }  // namespace
 
-Service::Service(Repository& repo, ServiceSettings settings, WallClock now)
+Service::Service(Repository& repo, ServiceSettings settings, WallClock now, TeamNotices* notices)
     : repo_(repo),
       settings_(settings),
       now_(now ? std::move(now) : WallClock(systemNow)),
+      notices_(notices),
       throttle_(settings.throttle),
       registrations_(settings.throttle) {}
 

@@ -1,0 +1,296 @@
+#include "team_records.h"
+
+#include "contract/contract.h"
+#include "records/ids.h"
+#include "state/seed.h"
+#include "validation.h"
+
+#include <map>
+#include <utility>
+
+namespace qelvo::server {
+
+namespace field = contract::field;
+namespace status = contract::status;
+
+namespace {
+
+constexpr std::string_view recordColumns = "kind, id, deleted, fields, field_revs, writer, at, rev";
+
+std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json objectFrom(const std::string& text) {
+    Json json = Json::parse(text, nullptr, false);
+    return json.is_object() ? json : Json::object();
+}
+
+StoredRecord recordFromRow(const SqlRow& row) {
+    StoredRecord record;
+    record.kind = sqlText(row[0]);
+    record.id = sqlText(row[1]);
+    record.deleted = sqlInt(row[2]) != 0;
+    record.fields = objectFrom(sqlText(row[3]));
+    record.fieldRevs = objectFrom(sqlText(row[4]));
+    record.writer = sqlText(row[5]);
+    record.at = sqlInt(row[6]);
+    record.rev = sqlInt(row[7]);
+    return record;
+}
+
+std::int64_t teamRevision(Connection& conn, const std::string& teamId) {
+    const auto rows = conn.query("SELECT records_rev FROM teams WHERE id = $1", {teamId});
+    return rows.empty() ? 0 : sqlInt(rows[0][0]);
+}
+
+void insertRecord(Connection& conn, const std::string& teamId, const StoredRecord& record) {
+    conn.exec(
+        "INSERT INTO team_records (team_id, kind, id, fields, field_revs, deleted, writer, at, rev)"
+        " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+        {teamId, record.kind, record.id, jsonText(record.fields), jsonText(record.fieldRevs),
+         std::int64_t{record.deleted ? 1 : 0}, record.writer, record.at, record.rev});
+}
+
+void updateRecord(Connection& conn, const std::string& teamId, const StoredRecord& record) {
+    conn.exec(
+        "UPDATE team_records SET fields = $4, field_revs = $5, deleted = $6, writer = $7, at = $8, rev = $9"
+        " WHERE team_id = $1 AND kind = $2 AND id = $3",
+        {teamId, record.kind, record.id, jsonText(record.fields), jsonText(record.fieldRevs),
+         std::int64_t{record.deleted ? 1 : 0}, record.writer, record.at, record.rev});
+}
+
+// The records one request reads and writes, each read from the database at
+// most once (a batch of lines names its document a thousand times).
+class Batch {
+public:
+    Batch(Connection& conn, const std::string& teamId) : conn_(conn), teamId_(teamId) {}
+
+    const StoredRecord* find(std::string_view kind, const std::string& id) {
+        auto key = std::make_pair(std::string(kind), id);
+        auto it = cache_.find(key);
+        if (it == cache_.end()) {
+            const auto rows =
+                conn_.query("SELECT " + std::string(recordColumns) +
+                                " FROM team_records WHERE team_id = $1 AND kind = $2 AND id = $3",
+                            {teamId_, key.first, id});
+            std::optional<StoredRecord> record;
+            if (!rows.empty()) record = recordFromRow(rows[0]);
+            it = cache_.emplace(std::move(key), std::move(record)).first;
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+    void write(StoredRecord record, bool isNew) {
+        if (isNew)
+            insertRecord(conn_, teamId_, record);
+        else
+            updateRecord(conn_, teamId_, record);
+        auto key = std::make_pair(record.kind, record.id);
+        cache_[std::move(key)] = std::move(record);
+    }
+
+private:
+    Connection& conn_;
+    const std::string& teamId_;
+    std::map<std::pair<std::string, std::string>, std::optional<StoredRecord>> cache_;
+};
+
+std::string textMember(const Json& body, const char* name) {
+    const auto it = body.find(name);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// What changed the field last: {rev, by}; rev 0 when unknown.
+std::pair<std::int64_t, std::string> lastChange(const StoredRecord& record, const std::string& name) {
+    const auto it = record.fieldRevs.find(name);
+    if (it == record.fieldRevs.end() || !it->is_object()) return {0, {}};
+    return {it->value(field::rev, std::int64_t{0}), it->value(field::by, std::string())};
+}
+
+struct OpContext {
+    Batch& batch;
+    const Writer& writer;
+    std::int64_t base;
+    std::int64_t rev;  // the revision this request's changes take
+    std::int64_t now;
+    bool wrote = false;
+};
+
+OpResult applyOp(OpContext& ctx, const Op& op) {
+    OpResult result{op.number, {}, 0, std::nullopt, nullptr};
+    auto refuse = [&](const char* status, const StoredRecord* current) {
+        result.status = status;
+        if (current) {
+            result.record = *current;
+            result.rev = current->rev;
+        }
+        return result;
+    };
+    const Json& body = op.body;
+    if (!body.is_object()) return refuse(status::invalid, nullptr);
+    const std::string id = textMember(body, field::id);
+    const sync::Kind* kind = sync::findKind(textMember(body, field::kind));
+    if (!kind || !isIdText(id)) return refuse(status::invalid, nullptr);
+    const StoredRecord* current = ctx.batch.find(kind->name, id);
+    if ((ctx.writer.rights & contract::moduleBit(kind->module)) == 0)
+        return refuse(status::forbidden, current);
+
+    const auto set = body.find(field::set);
+    const auto remove = body.find(field::deleteRecord);
+    const bool deleting = remove != body.end() && *remove == true;
+    if (deleting == (set != body.end())) return refuse(status::invalid, current);  // one of the two
+    if (deleting) {
+        if (!current) return refuse(status::invalid, nullptr);
+        result.status = status::applied;
+        result.rev = current->rev;
+        if (current->deleted) return result;
+        StoredRecord next = *current;
+        next.deleted = true;
+        next.fields = Json::object();
+        next.writer = ctx.writer.userId;
+        next.at = ctx.now;
+        next.rev = result.rev = ctx.rev;
+        ctx.batch.write(std::move(next), false);
+        ctx.wrote = true;
+        return result;
+    }
+
+    if (!set->is_object() || (current && current->deleted)) return refuse(status::invalid, current);
+    for (const auto& [name, value] : set->items())
+        if (kind->fit(name, value) != sync::FieldFit::Fits) return refuse(status::invalid, current);
+    StoredRecord next;
+    if (current) {
+        next = *current;
+    } else {
+        next.kind = kind->name;
+        next.id = id;
+    }
+    bool changed = !current;
+    Json overwrote = Json::object();
+    for (const auto& [name, value] : set->items()) {
+        const auto old = next.fields.find(name);
+        if (old != next.fields.end()) {
+            if (*old == value) continue;
+            // Someone else's change the writer had not seen: said, never lost silently.
+            const auto [rev, by] = lastChange(next, name);
+            if (rev > ctx.base && !by.empty() && by != ctx.writer.userId)
+                overwrote[name] = {{field::value, *old}, {field::by, by}, {field::rev, rev}};
+        }
+        next.fields[name] = value;
+        next.fieldRevs[name] = {{field::rev, ctx.rev}, {field::by, ctx.writer.userId}};
+        changed = true;
+    }
+    if (kind->link && (!current || set->contains(kind->link->field))) {
+        const auto target = next.fields.find(kind->link->field);
+        if (target == next.fields.end() || !target->is_string()) return refuse(status::invalid, current);
+        const StoredRecord* parent = ctx.batch.find(kind->link->kind, target->get<std::string>());
+        if (!parent || parent->deleted) return refuse(status::invalid, current);
+    }
+    if (!sync::idFits(*kind, id, next.fields)) return refuse(status::invalid, current);
+
+    result.status = status::applied;
+    if (!changed) {
+        result.rev = current->rev;
+        return result;
+    }
+    next.writer = ctx.writer.userId;
+    next.at = ctx.now;
+    next.rev = result.rev = ctx.rev;
+    if (!overwrote.empty()) result.overwrote = std::move(overwrote);
+    ctx.batch.write(std::move(next), !current);
+    ctx.wrote = true;
+    return result;
+}
+
+}  // namespace
+
+Json changeJson(const StoredRecord& record) {
+    return {{field::rev, record.rev},       {field::kind, record.kind},
+            {field::id, record.id},         {field::deleted, record.deleted},
+            {field::fields, record.fields}, {field::by, record.writer},
+            {field::at, record.at}};
+}
+
+ChangePage readChanges(Connection& conn, const std::string& teamId, std::int64_t after, std::int64_t limit) {
+    ChangePage page;
+    page.rev = teamRevision(conn, teamId);
+    const std::string select = "SELECT " + std::string(recordColumns) +
+                               " FROM team_records WHERE team_id = $1 AND rev > $2" +
+                               (after == 0 ? " AND deleted = 0" : "");
+    auto rows = conn.query(select + " ORDER BY rev, kind, id LIMIT $3", {teamId, after, limit + 1});
+    if (static_cast<std::int64_t>(rows.size()) > limit) {
+        page.more = true;
+        const std::int64_t cut = sqlInt(rows[static_cast<size_t>(limit)][7]);
+        rows.resize(static_cast<size_t>(limit));
+        // A page ends with a whole commit, so that `rev` can say where the next begins.
+        while (!rows.empty() && sqlInt(rows.back()[7]) == cut) rows.pop_back();
+        if (rows.empty()) rows = conn.query(select + " AND rev = $3 ORDER BY kind, id", {teamId, after, cut});
+    }
+    page.changes.reserve(rows.size());
+    for (const auto& row : rows) {
+        page.changes.push_back(recordFromRow(row));
+        page.changes.back().fieldRevs = Json::object();
+    }
+    if (!page.changes.empty() && (page.more || page.changes.back().rev > page.rev))
+        page.rev = page.changes.back().rev;
+    return page;
+}
+
+AppliedOps applyOps(Connection& conn, const std::string& teamId, const Writer& writer,
+                    const ChangeRequest& request, std::int64_t now) {
+    AppliedOps out;
+    out.rev = teamRevision(conn, teamId);
+    Batch batch(conn, teamId);
+    OpContext ctx{batch, writer, request.base, out.rev + 1, now};
+    out.results.reserve(request.ops.size());
+    for (const Op& op : request.ops) {
+        const auto applied = conn.query(
+            "SELECT rev FROM applied_ops WHERE team_id = $1 AND user_id = $2 AND client = $3 AND op = $4",
+            {teamId, writer.userId, request.client, op.number});
+        if (!applied.empty()) {
+            out.results.push_back(
+                {op.number, status::duplicate, sqlInt(applied[0][0]), std::nullopt, nullptr});
+            continue;
+        }
+        out.results.push_back(applyOp(ctx, op));
+        if (out.results.back().status == status::applied)
+            conn.exec(
+                "INSERT INTO applied_ops (team_id, user_id, client, op, rev) VALUES ($1, $2, $3, $4, $5)",
+                {teamId, writer.userId, request.client, op.number, out.results.back().rev});
+    }
+    if (ctx.wrote) {
+        out.rev = ctx.rev;
+        out.changed = true;
+        conn.exec("UPDATE teams SET records_rev = $2 WHERE id = $1", {teamId, out.rev});
+    }
+    return out;
+}
+
+void insertRecords(Connection& conn, const std::string& teamId, const std::vector<sync::WireRecord>& records,
+                   std::int64_t now) {
+    const std::int64_t rev = teamRevision(conn, teamId) + 1;
+    for (const auto& wire : records) {
+        StoredRecord record{wire.kind, wire.id, false, wire.fields, Json::object(), {}, now, rev};
+        for (const auto& [name, value] : wire.fields.items())
+            record.fieldRevs[name] = {{field::rev, rev}, {field::by, ""}};
+        insertRecord(conn, teamId, record);
+    }
+    conn.exec("UPDATE teams SET records_rev = $2 WHERE id = $1", {teamId, rev});
+}
+
+std::vector<sync::WireRecord> newTeamRecords(const std::string& teamId, std::int64_t now) {
+    const records::AppState seed = state::buildSeed(now);
+    records::AppState team;
+    auto qc = seed.qc.toVector();
+    for (auto& item : qc) item.teamId = teamId;
+    team.qc = records::SharedList(std::move(qc));
+    auto presets = seed.presets.toVector();
+    for (auto& preset : presets) preset.teamId = teamId;
+    team.presets = records::SharedList(std::move(presets));
+    return sync::teamRecords(team, teamId, {});
+}
+
+std::vector<sync::WireRecord> builtInTeamRecords(std::int64_t now) {
+    return sync::teamRecords(state::buildSeed(now), contract::builtInTeamId, records::newId("doc"));
+}
+
+}  // namespace qelvo::server
