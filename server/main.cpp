@@ -3,6 +3,8 @@
 #include "server.h"
 #include "set_password.h"
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -22,6 +24,13 @@ int main(int argc, char** argv) {
         return exit->status;
     }
     const auto& config = std::get<ServerConfig>(parsed);
+
+    // Answers of a few hundred KiB (the team list, a page of changes) are
+    // built and freed on every request. With glibc's defaults each worker's
+    // heap gave that memory back and faulted it in again every time, which
+    // cost half the server's CPU on such a request; keep it instead.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 
     // Blocked before any thread starts, so that every thread inherits the mask
     // and the signals wait for sigwait below.

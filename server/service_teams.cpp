@@ -37,10 +37,8 @@ std::optional<Reply> Service::checkTeamManager(const Caller& caller, const std::
 }
 
 Reply Service::teams(const Caller& caller) {
-    json list = json::array();
     const auto memberFilter = caller.user.isAdmin ? std::nullopt : std::optional<std::string>(caller.user.id);
-    for (const auto& team : repo_.teams(memberFilter)) list.push_back(teamJson(team));
-    return success(std::move(list));
+    return successText(teamsText(repo_.teams(memberFilter)));
 }
 
 Reply Service::createTeam(const Caller& caller, const json& body) {

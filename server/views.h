@@ -1,15 +1,19 @@
 #pragma once
-// The JSON shapes the client reads: `User`, the team list entry, the group
-// list entry.
+// The JSON shapes the client reads: `User`, the team list, the group list
+// entry.
 
 #include "records.h"
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
 namespace qelvo::server {
 
 nlohmann::json userJson(const UserRecord& user);
-nlohmann::json teamJson(const TeamRecord& team);
+// The team list, as JSON text.
+std::string teamsText(const std::vector<TeamRecord>& teams);
 nlohmann::json groupJson(const GroupSummary& group);
 
 }  // namespace qelvo::server
