@@ -79,6 +79,20 @@ public:
         return it->second ? &*it->second : nullptr;
     }
 
+    // The ids of the live records of `kind` whose `linkField` names `id`.
+    std::vector<std::string> linking(std::string_view kind, std::string_view linkField,
+                                     const std::string& id) {
+        std::vector<std::string> ids;
+        for (const auto& row : conn_.query(
+                 "SELECT id, fields FROM team_records WHERE team_id = $1 AND kind = $2 AND deleted = 0",
+                 {teamId_, std::string(kind)})) {
+            const Json fields = objectFrom(sqlText(row[1]));
+            if (const auto it = fields.find(linkField); it != fields.end() && *it == id)
+                ids.push_back(sqlText(row[0]));
+        }
+        return ids;
+    }
+
     void write(StoredRecord record, bool isNew) {
         if (isNew)
             insertRecord(conn_, teamId_, record);
@@ -115,6 +129,27 @@ struct OpContext {
     bool wrote = false;
 };
 
+// Marks the record deleted, and with it the records that are parts of it:
+// those linking to it under the same module (a project's episodes and their
+// stages, a document's lines). Records of another module stay (a document's
+// segments belong to the translators).
+void deleteWithParts(OpContext& ctx, StoredRecord record, const sync::Kind& kind) {
+    const std::string id = record.id;
+    record.deleted = true;
+    record.fields = Json::object();
+    record.writer = ctx.writer.userId;
+    record.at = ctx.now;
+    record.rev = ctx.rev;
+    ctx.batch.write(std::move(record), false);
+    ctx.wrote = true;
+    for (const sync::Kind& part : sync::kinds()) {
+        if (!part.link || part.link->kind != kind.name || part.module != kind.module) continue;
+        for (const std::string& partId : ctx.batch.linking(part.name, part.link->field, id))
+            if (const StoredRecord* found = ctx.batch.find(part.name, partId))
+                deleteWithParts(ctx, *found, part);
+    }
+}
+
 OpResult applyOp(OpContext& ctx, const Op& op) {
     OpResult result{op.number, {}, 0, std::nullopt, nullptr};
     auto refuse = [&](const char* status, const StoredRecord* current) {
@@ -143,14 +178,8 @@ OpResult applyOp(OpContext& ctx, const Op& op) {
         result.status = status::applied;
         result.rev = current->rev;
         if (current->deleted) return result;
-        StoredRecord next = *current;
-        next.deleted = true;
-        next.fields = Json::object();
-        next.writer = ctx.writer.userId;
-        next.at = ctx.now;
-        next.rev = result.rev = ctx.rev;
-        ctx.batch.write(std::move(next), false);
-        ctx.wrote = true;
+        deleteWithParts(ctx, *current, *kind);
+        result.rev = ctx.rev;
         return result;
     }
 

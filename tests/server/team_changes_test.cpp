@@ -304,6 +304,26 @@ TEST_P(TeamChanges, ADeleteReachesTheFeedAndLeavesTheSnapshot) {
     EXPECT_TRUE(revived.data()["results"][0]["record"]["deleted"].get<bool>());
 }
 
+TEST_P(TeamChanges, ADeletedRecordTakesItsPartsAlong) {
+    const auto before = snapshot("t_qelvo", admin);
+    const std::string projectId = before.at("project").begin()->first;
+    const std::string documentId = before.at("document").begin()->first;
+    auto remove = [](int op, const std::string& kind, const std::string& id) {
+        return json{{"op", op}, {"kind", kind}, {"id", id}, {"delete", true}};
+    };
+    const auto r = push("t_qelvo", admin,
+                        json::array({remove(1, "project", projectId), remove(2, "document", documentId)}), 1);
+    ASSERT_TRUE(r.ok()) << r.msg();
+    const auto after = snapshot("t_qelvo", admin);
+    for (const char* gone : {"project", "episode", "stage", "document", "line"})
+        EXPECT_FALSE(after.contains(gone)) << gone;
+    // Segments are the translators' records: they stay.
+    EXPECT_EQ(after.at("segment").size(), 4u);
+    const json changes = feed("t_qelvo", "?after=1", admin).data()["changes"];
+    EXPECT_EQ(changes.size(), 1u + 3u + 33u + 1u + 4u);
+    for (const auto& change : changes) EXPECT_TRUE(change["deleted"].get<bool>()) << change;
+}
+
 TEST_P(TeamChanges, PagesHoldWholeCommitsAndSayWhereTheNextBegins) {
     const auto [ownerToken, ownerId] = server->registerManager("lin", "晨曦字幕组");
     const std::string teamId = server->call("GET", "/session", {}, ownerToken).data()["user"]["teamIds"][0];
