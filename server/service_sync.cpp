@@ -2,6 +2,7 @@
 #include "contract/contract.h"
 #include "fields.h"
 #include "lib/text/hex.h"
+#include "lib/text/json_string.h"
 #include "service.h"
 #include "validation.h"
 
@@ -69,10 +70,36 @@ ChangeRequest parseChangeRequest(const json& body) {
     return request;
 }
 
-json resultJson(const OpResult& result) {
-    json out = {{field::op, result.op}, {field::status, result.status}, {field::rev, result.rev}};
-    if (result.record) out[field::record] = changeJson(*result.record);
-    if (!result.overwrote.is_null()) out[field::overwrote] = result.overwrote;
+// `"name":` after a comma.
+void appendName(std::string& out, const char* name) {
+    text::appendJsonString(out += ',', name);
+    out += ':';
+}
+
+void appendResult(std::string& out, const OpResult& result) {
+    text::appendJsonString(out += '{', field::op);
+    out += ':' + std::to_string(result.op);
+    appendName(out, field::status);
+    text::appendJsonString(out, result.status);
+    appendName(out, field::rev);
+    out += std::to_string(result.rev);
+    if (result.record) {
+        appendName(out, field::record);
+        appendChange(out, *result.record);
+    }
+    if (!result.overwrote.is_null()) {
+        appendName(out, field::overwrote);
+        out += result.overwrote.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    out += '}';
+}
+
+// `{"rev":R`, the start of both answers.
+std::string openWithRev(std::int64_t rev, std::size_t sizeHint) {
+    std::string out;
+    out.reserve(sizeHint + 64);
+    text::appendJsonString(out += '{', field::rev);
+    out += ':' + std::to_string(rev);
     return out;
 }
 
@@ -87,9 +114,12 @@ Reply Service::changes(const Caller& caller, const std::string& teamId, const st
     if (access.role.empty() && !caller.user.isAdmin)
         return refusal(403, "只有该组成员或系统管理员可以查看组内数据");
     const ChangePage page = repo_.changes(teamId, after, limit);
-    json changes = json::array();
-    for (const auto& record : page.changes) changes.push_back(changeJson(record));
-    return success({{field::rev, page.rev}, {field::more, page.more}, {field::changes, std::move(changes)}});
+    std::string out = openWithRev(page.rev, page.changes.size());
+    appendName(out, field::more);
+    out += page.more ? "true" : "false";
+    appendName(out, field::changes);
+    out += page.changes;
+    return successText(out += '}');
 }
 
 Reply Service::pushChanges(const Caller& caller, const std::string& teamId, const json& body) {
@@ -107,9 +137,14 @@ Reply Service::pushChanges(const Caller& caller, const std::string& teamId, cons
     }
     // The commit is durable here: those listening may now pull it.
     if (outcome.applied.changed && notices_) notices_->committed(teamId, outcome.applied.rev);
-    json results = json::array();
-    for (const auto& result : outcome.applied.results) results.push_back(resultJson(result));
-    return success({{field::rev, outcome.applied.rev}, {field::results, std::move(results)}});
+    std::string out = openWithRev(outcome.applied.rev, outcome.applied.results.size() * 48);
+    appendName(out, field::results);
+    out += '[';
+    for (std::size_t i = 0; i < outcome.applied.results.size(); ++i) {
+        if (i > 0) out += ',';
+        appendResult(out, outcome.applied.results[i]);
+    }
+    return successText(out += "]}");
 }
 
 }  // namespace qelvo::server

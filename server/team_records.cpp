@@ -1,11 +1,14 @@
 #include "team_records.h"
 
 #include "contract/contract.h"
+#include "lib/text/json_string.h"
 #include "records/ids.h"
 #include "state/seed.h"
 #include "validation.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace qelvo::server {
@@ -37,32 +40,90 @@ StoredRecord recordFromRow(const SqlRow& row) {
     return record;
 }
 
+// `fields` is the fields object as JSON text, written as it is.
+void appendChange(std::string& out, std::string_view kind, std::string_view id, bool deleted,
+                  std::string_view fields, std::string_view writer, std::int64_t at, std::int64_t rev) {
+    const auto name = [&out](const char* key) {
+        text::appendJsonString(out, key);
+        out += ':';
+    };
+    out += '{';
+    name(field::rev);
+    out += std::to_string(rev);
+    name((out += ',', field::kind));
+    text::appendJsonString(out, kind);
+    name((out += ',', field::id));
+    text::appendJsonString(out, id);
+    name((out += ',', field::deleted));
+    out += deleted ? "true" : "false";
+    name((out += ',', field::fields));
+    out += fields;
+    name((out += ',', field::by));
+    text::appendJsonString(out, writer);
+    name((out += ',', field::at));
+    out += std::to_string(at);
+    out += '}';
+}
+
 std::int64_t teamRevision(Connection& conn, const std::string& teamId) {
     const auto rows = conn.query("SELECT records_rev FROM teams WHERE id = $1", {teamId});
     return rows.empty() ? 0 : sqlInt(rows[0][0]);
 }
 
-void insertRecord(Connection& conn, const std::string& teamId, const StoredRecord& record) {
-    conn.exec(
-        "INSERT INTO team_records (team_id, kind, id, fields, field_revs, deleted, writer, at, rev)"
-        " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-        {teamId, record.kind, record.id, jsonText(record.fields), jsonText(record.fieldRevs),
-         std::int64_t{record.deleted ? 1 : 0}, record.writer, record.at, record.rev});
+// "$first, $first+1, ..." for `count` parameters.
+std::string placeholders(std::size_t first, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += (i ? ", $" : "$") + std::to_string(first + i);
+    return out;
 }
 
-void updateRecord(Connection& conn, const std::string& teamId, const StoredRecord& record) {
-    conn.exec(
-        "UPDATE team_records SET fields = $4, field_revs = $5, deleted = $6, writer = $7, at = $8, rev = $9"
-        " WHERE team_id = $1 AND kind = $2 AND id = $3",
-        {teamId, record.kind, record.id, jsonText(record.fields), jsonText(record.fieldRevs),
-         std::int64_t{record.deleted ? 1 : 0}, record.writer, record.at, record.rev});
-}
+// Statements carrying many rows are cut into pieces of this many rows, well
+// under both databases' limits on parameters.
+constexpr std::size_t rowsPerStatement = 200;
 
-// The records one request reads and writes, each read from the database at
-// most once (a batch of lines names its document a thousand times).
+// The records one request reads and writes. They are read from the database
+// at most once, all those the ops name up front (a batch of lines names its
+// document a thousand times), and written back together at the end: a batch
+// of a hundred ops costs a few statements, not a few hundred.
 class Batch {
 public:
     Batch(Connection& conn, const std::string& teamId) : conn_(conn), teamId_(teamId) {}
+
+    // Reads at once every record the ops name and the records their links name.
+    void prefetch(const std::vector<Op>& ops) {
+        std::map<std::string, std::vector<std::string>> wanted;  // kind: ids
+        const auto want = [&](std::string_view kind, const Json& id) {
+            if (id.is_string() && !cache_.count({std::string(kind), id.get<std::string>()}))
+                wanted[std::string(kind)].push_back(id.get<std::string>());
+        };
+        for (const Op& op : ops) {
+            if (!op.body.is_object()) continue;
+            const sync::Kind* kind = sync::findKind(op.body.value(field::kind, std::string()));
+            if (!kind) continue;
+            want(kind->name, op.body.value(field::id, Json()));
+            const auto set = op.body.find(field::set);
+            if (kind->link && set != op.body.end() && set->is_object())
+                want(kind->link->kind, set->value(kind->link->field, Json()));
+        }
+        for (auto& [kind, ids] : wanted) {
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            for (std::size_t first = 0; first < ids.size(); first += rowsPerStatement) {
+                const std::size_t count = std::min(rowsPerStatement, ids.size() - first);
+                SqlParams params{teamId_, kind};
+                for (std::size_t i = 0; i < count; ++i) {
+                    params.emplace_back(ids[first + i]);
+                    cache_[{kind, ids[first + i]}];  // absent unless found below
+                }
+                for (const auto& row : conn_.query("SELECT " + std::string(recordColumns) +
+                                                       " FROM team_records WHERE team_id = $1 AND kind = $2"
+                                                       " AND id IN (" +
+                                                       placeholders(3, count) + ")",
+                                                   params))
+                    cache_[{kind, sqlText(row[1])}] = recordFromRow(row);
+            }
+        }
+    }
 
     const StoredRecord* find(std::string_view kind, const std::string& id) {
         auto key = std::make_pair(std::string(kind), id);
@@ -82,6 +143,7 @@ public:
     // The ids of the live records of `kind` whose `linkField` names `id`.
     std::vector<std::string> linking(std::string_view kind, std::string_view linkField,
                                      const std::string& id) {
+        flush();  // the records written so far in this request count too
         std::vector<std::string> ids;
         for (const auto& row : conn_.query(
                  "SELECT id, fields FROM team_records WHERE team_id = $1 AND kind = $2 AND deleted = 0",
@@ -93,19 +155,42 @@ public:
         return ids;
     }
 
-    void write(StoredRecord record, bool isNew) {
-        if (isNew)
-            insertRecord(conn_, teamId_, record);
-        else
-            updateRecord(conn_, teamId_, record);
+    void write(StoredRecord record) {
         auto key = std::make_pair(record.kind, record.id);
+        dirty_.insert(key);
         cache_[std::move(key)] = std::move(record);
+    }
+
+    // Writes every record changed since the last flush.
+    void flush() {
+        std::vector<const StoredRecord*> records;
+        for (const auto& key : dirty_) records.push_back(&*cache_.at(key));
+        dirty_.clear();
+        for (std::size_t first = 0; first < records.size(); first += rowsPerStatement) {
+            const std::size_t count = std::min(rowsPerStatement, records.size() - first);
+            std::string sql =
+                "INSERT INTO team_records (team_id, kind, id, fields, field_revs, deleted, writer, at, rev) VALUES ";
+            SqlParams params;
+            for (std::size_t i = 0; i < count; ++i) {
+                const StoredRecord& record = *records[first + i];
+                sql += (i ? ", (" : "(") + placeholders(params.size() + 1, 9) + ")";
+                params.insert(params.end(), {teamId_, record.kind, record.id, jsonText(record.fields),
+                                             jsonText(record.fieldRevs), std::int64_t{record.deleted ? 1 : 0},
+                                             record.writer, record.at, record.rev});
+            }
+            conn_.exec(sql +
+                           " ON CONFLICT (team_id, kind, id) DO UPDATE SET fields = excluded.fields,"
+                           " field_revs = excluded.field_revs, deleted = excluded.deleted,"
+                           " writer = excluded.writer, at = excluded.at, rev = excluded.rev",
+                       params);
+        }
     }
 
 private:
     Connection& conn_;
     const std::string& teamId_;
     std::map<std::pair<std::string, std::string>, std::optional<StoredRecord>> cache_;
+    std::set<std::pair<std::string, std::string>> dirty_;
 };
 
 std::string textMember(const Json& body, const char* name) {
@@ -140,7 +225,7 @@ void deleteWithParts(OpContext& ctx, StoredRecord record, const sync::Kind& kind
     record.writer = ctx.writer.userId;
     record.at = ctx.now;
     record.rev = ctx.rev;
-    ctx.batch.write(std::move(record), false);
+    ctx.batch.write(std::move(record));
     ctx.wrote = true;
     for (const sync::Kind& part : sync::kinds()) {
         if (!part.link || part.link->kind != kind.name || part.module != kind.module) continue;
@@ -225,18 +310,16 @@ OpResult applyOp(OpContext& ctx, const Op& op) {
     next.at = ctx.now;
     next.rev = result.rev = ctx.rev;
     if (!overwrote.empty()) result.overwrote = std::move(overwrote);
-    ctx.batch.write(std::move(next), !current);
+    ctx.batch.write(std::move(next));
     ctx.wrote = true;
     return result;
 }
 
 }  // namespace
 
-Json changeJson(const StoredRecord& record) {
-    return {{field::rev, record.rev},       {field::kind, record.kind},
-            {field::id, record.id},         {field::deleted, record.deleted},
-            {field::fields, record.fields}, {field::by, record.writer},
-            {field::at, record.at}};
+void appendChange(std::string& out, const StoredRecord& record) {
+    appendChange(out, record.kind, record.id, record.deleted, jsonText(record.fields), record.writer, record.at,
+                 record.rev);
 }
 
 ChangePage readChanges(Connection& conn, const std::string& teamId, std::int64_t after, std::int64_t limit) {
@@ -254,13 +337,14 @@ ChangePage readChanges(Connection& conn, const std::string& teamId, std::int64_t
         while (!rows.empty() && sqlInt(rows.back()[7]) == cut) rows.pop_back();
         if (rows.empty()) rows = conn.query(select + " AND rev = $3 ORDER BY kind, id", {teamId, after, cut});
     }
-    page.changes.reserve(rows.size());
+    page.changes = "[";
     for (const auto& row : rows) {
-        page.changes.push_back(recordFromRow(row));
-        page.changes.back().fieldRevs = Json::object();
+        if (page.changes.size() > 1) page.changes += ',';
+        appendChange(page.changes, sqlText(row[0]), sqlText(row[1]), sqlInt(row[2]) != 0, sqlText(row[3]),
+                     sqlText(row[5]), sqlInt(row[6]), sqlInt(row[7]));
     }
-    if (!page.changes.empty() && (page.more || page.changes.back().rev > page.rev))
-        page.rev = page.changes.back().rev;
+    page.changes += ']';
+    if (!rows.empty() && (page.more || sqlInt(rows.back()[7]) > page.rev)) page.rev = sqlInt(rows.back()[7]);
     return page;
 }
 
@@ -269,22 +353,43 @@ AppliedOps applyOps(Connection& conn, const std::string& teamId, const Writer& w
     AppliedOps out;
     out.rev = teamRevision(conn, teamId);
     Batch batch(conn, teamId);
+    batch.prefetch(request.ops);
     OpContext ctx{batch, writer, request.base, out.rev + 1, now};
+    // Op numbers applied before this request, and by it: {op: rev}.
+    std::map<std::int64_t, std::int64_t> applied;
+    if (!request.ops.empty()) {
+        const auto [low, high] = std::minmax_element(request.ops.begin(), request.ops.end(),
+                                                     [](const Op& a, const Op& b) { return a.number < b.number; });
+        for (const auto& row :
+             conn.query("SELECT op, rev FROM applied_ops WHERE team_id = $1 AND user_id = $2 AND client = $3"
+                        " AND op BETWEEN $4 AND $5",
+                        {teamId, writer.userId, request.client, low->number, high->number}))
+            applied.emplace(sqlInt(row[0]), sqlInt(row[1]));
+    }
+    std::vector<std::int64_t> newlyApplied;
     out.results.reserve(request.ops.size());
     for (const Op& op : request.ops) {
-        const auto applied = conn.query(
-            "SELECT rev FROM applied_ops WHERE team_id = $1 AND user_id = $2 AND client = $3 AND op = $4",
-            {teamId, writer.userId, request.client, op.number});
-        if (!applied.empty()) {
-            out.results.push_back(
-                {op.number, status::duplicate, sqlInt(applied[0][0]), std::nullopt, nullptr});
+        if (const auto before = applied.find(op.number); before != applied.end()) {
+            out.results.push_back({op.number, status::duplicate, before->second, std::nullopt, nullptr});
             continue;
         }
         out.results.push_back(applyOp(ctx, op));
-        if (out.results.back().status == status::applied)
-            conn.exec(
-                "INSERT INTO applied_ops (team_id, user_id, client, op, rev) VALUES ($1, $2, $3, $4, $5)",
-                {teamId, writer.userId, request.client, op.number, out.results.back().rev});
+        if (out.results.back().status == status::applied) {
+            applied.emplace(op.number, out.results.back().rev);
+            newlyApplied.push_back(op.number);
+        }
+    }
+    batch.flush();
+    for (std::size_t first = 0; first < newlyApplied.size(); first += rowsPerStatement) {
+        const std::size_t count = std::min(rowsPerStatement, newlyApplied.size() - first);
+        std::string sql = "INSERT INTO applied_ops (team_id, user_id, client, op, rev) VALUES ";
+        SqlParams params;
+        for (std::size_t i = 0; i < count; ++i) {
+            sql += (i ? ", (" : "(") + placeholders(params.size() + 1, 5) + ")";
+            const std::int64_t number = newlyApplied[first + i];
+            params.insert(params.end(), {teamId, writer.userId, request.client, number, applied.at(number)});
+        }
+        conn.exec(sql, params);
     }
     if (ctx.wrote) {
         out.rev = ctx.rev;
@@ -297,12 +402,14 @@ AppliedOps applyOps(Connection& conn, const std::string& teamId, const Writer& w
 void insertRecords(Connection& conn, const std::string& teamId, const std::vector<sync::WireRecord>& records,
                    std::int64_t now) {
     const std::int64_t rev = teamRevision(conn, teamId) + 1;
+    Batch batch(conn, teamId);
     for (const auto& wire : records) {
         StoredRecord record{wire.kind, wire.id, false, wire.fields, Json::object(), {}, now, rev};
         for (const auto& [name, value] : wire.fields.items())
             record.fieldRevs[name] = {{field::rev, rev}, {field::by, ""}};
-        insertRecord(conn, teamId, record);
+        batch.write(std::move(record));
     }
+    batch.flush();
     conn.exec("UPDATE teams SET records_rev = $2 WHERE id = $1", {teamId, rev});
 }
 

@@ -31,13 +31,17 @@ struct StoredRecord {
     std::int64_t rev = 0;
 };
 
-// The form the feed and the results carry: {rev, kind, id, deleted, fields, by, at}.
-Json changeJson(const StoredRecord& record);
+// Appends the form the feed and the results carry, {rev, kind, id, deleted,
+// fields, by, at}, as JSON text.
+void appendChange(std::string& out, const StoredRecord& record);
 
 struct ChangePage {
     std::int64_t rev = 0;  // where the next page starts (the team's revision on the last page)
     bool more = false;
-    std::vector<StoredRecord> changes;
+    // A JSON array of changes, written from the stored text: a first pull
+    // can hold a 20,000-line document, and reading each record's fields
+    // into a tree only to write them out again cost most of it.
+    std::string changes;
 };
 
 // The records changed after revision `after`, in revision order, at most
