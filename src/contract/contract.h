@@ -49,6 +49,7 @@ inline constexpr const char* groups = "/groups";
 inline constexpr const char* teams = "/teams";      // and /teams/{id}
 inline constexpr const char* members = "/members";  // below /teams/{id}, and /members/{userId}
 inline constexpr const char* users = "/users";      // and /users/{id}
+inline constexpr const char* live = "/live";        // below /teams/{id}: the team's WebSocket
 }  // namespace path
 
 // Field names of the request and answer bodies.
@@ -79,6 +80,7 @@ inline constexpr const char* memberIds = "memberIds";
 inline constexpr const char* members = "members";
 inline constexpr const char* role = "role";
 inline constexpr const char* createdAt = "createdAt";
+inline constexpr const char* liveRev = "rev";  // the live socket's one message: {"rev": R}
 }  // namespace field
 
 }  // namespace qelvo::contract
