@@ -354,8 +354,8 @@ private:
         }
         ++t_.liveOpen;
         auto& t = t_;
-        auto socket = std::make_shared<LiveSocket<Stream>>(
-            std::move(stream_), *t_.options.live, [&t, peer = peer_] {
+        auto socket =
+            std::make_shared<LiveSocket<Stream>>(std::move(stream_), *t_.options.live, [&t, peer = peer_] {
                 if (!t.options.trustForwardedFor) t.releaseAddress(peer);
                 --t.liveOpen;
                 t.endedLive();

@@ -53,10 +53,9 @@ public:
     void refuse(std::string answer) {
         refusal_ = std::move(answer);
         boost::beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(10));
-        boost::asio::async_write(ws_.next_layer(), boost::asio::buffer(refusal_),
-                                 [self = this->shared_from_this()](boost::system::error_code, size_t) {
-                                     self->finish();
-                                 });
+        boost::asio::async_write(
+            ws_.next_layer(), boost::asio::buffer(refusal_),
+            [self = this->shared_from_this()](boost::system::error_code, size_t) { self->finish(); });
     }
 
     void notify(std::int64_t rev) override {
@@ -110,10 +109,12 @@ private:
         if (writing_) return finish();
         if (closing_) return;
         closing_ = true;
-        const websocket::close_reason reason = why_ == LiveEnd::AccessLost ? websocket::close_code::policy_error
-                                               : why_ == LiveEnd::Stopping ? websocket::close_code::going_away
-                                                                           : websocket::close_code::try_again_later;
-        ws_.async_close(reason, [self = this->shared_from_this()](boost::system::error_code) { self->finish(); });
+        const websocket::close_reason reason =
+            why_ == LiveEnd::AccessLost ? websocket::close_code::policy_error
+            : why_ == LiveEnd::Stopping ? websocket::close_code::going_away
+                                        : websocket::close_code::try_again_later;
+        ws_.async_close(reason,
+                        [self = this->shared_from_this()](boost::system::error_code) { self->finish(); });
     }
 
     // Leaves the hub and gives the connection back to the transport's count;

@@ -52,7 +52,8 @@ public:
             sender_ = std::make_unique<pqxx::connection>(connectionString_);
         } catch (const pqxx::failure& e) {
             ::close(wake_);
-            throw std::runtime_error(std::string("cannot listen for live notices on PostgreSQL: ") + e.what());
+            throw std::runtime_error(std::string("cannot listen for live notices on PostgreSQL: ") +
+                                     e.what());
         }
         thread_ = std::thread([this] { run(); });
     }
@@ -71,7 +72,9 @@ public:
     void memberRemoved(const std::string& teamId, const std::string& userId) override {
         send({LiveEvent::Kind::MemberRemoved, teamId, userId, 0});
     }
-    void teamDeleted(const std::string& teamId) override { send({LiveEvent::Kind::TeamDeleted, teamId, {}, 0}); }
+    void teamDeleted(const std::string& teamId) override {
+        send({LiveEvent::Kind::TeamDeleted, teamId, {}, 0});
+    }
     void accountRestricted(const std::string& userId) override {
         send({LiveEvent::Kind::AccountRestricted, {}, userId, 0});
     }
@@ -93,7 +96,8 @@ private:
             } catch (const pqxx::broken_connection&) {
                 sender_.reset();  // once more on a new connection
             } catch (const std::exception& e) {
-                std::cerr << "qelvo-server: live notice not sent to the other instances: " << e.what() << '\n';
+                std::cerr << "qelvo-server: live notice not sent to the other instances: " << e.what()
+                          << '\n';
                 return;
             }
         }
@@ -129,7 +133,8 @@ private:
                 if (listener_->get_notifs() == 0) pqxx::nontransaction(*listener_).exec("SELECT 1");
                 // The driver may have reconnected on its own, listening again
                 // but deaf for a while.
-                if (listener_->backendpid() != backend_) throw std::runtime_error("the connection was renewed");
+                if (listener_->backendpid() != backend_)
+                    throw std::runtime_error("the connection was renewed");
             } catch (const std::exception& e) {
                 if (!lost) std::cerr << "qelvo-server: live notices interrupted: " << e.what() << '\n';
                 lost = true;

@@ -187,7 +187,8 @@ HttpResponse statusAnswer(int status) { return send(refusal(status, statusText(s
 
 std::size_t bodyLimit(const ConnectionLimits& limits, std::string_view method, std::string_view path) {
     static const std::regex changes(std::string(contract::apiRoot) + path::teams + "/[^/]+/changes");
-    if (method == "POST" && std::regex_match(path.begin(), path.end(), changes)) return limits.maxSyncBodyBytes;
+    if (method == "POST" && std::regex_match(path.begin(), path.end(), changes))
+        return limits.maxSyncBodyBytes;
     return limits.maxBodyBytes;
 }
 

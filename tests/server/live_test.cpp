@@ -161,9 +161,9 @@ TEST_P(Live, APeerThatAnswersNoPingIsClosed) {
 // Needs POST /api/teams/{id}/changes (the team work data): fails until it is merged.
 TEST_P(Live, ACommitIsPushedToTheTeamsSockets) {
     const auto member = open(memberToken);
-    const auto outsider = open(outsiderToken, server->call("GET", "/session", {}, outsiderToken)
-                                                  .data()["user"]["teamIds"][0]
-                                                  .get<std::string>());
+    const auto outsider = open(
+        outsiderToken,
+        server->call("GET", "/session", {}, outsiderToken).data()["user"]["teamIds"][0].get<std::string>());
     ASSERT_EQ(member->status(), 101);
     const auto committed = server->call("POST", "/teams/" + teamId + "/changes", glossaryOp(), admin);
     ASSERT_TRUE(committed.ok()) << committed.status << ' ' << committed.msg();
