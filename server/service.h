@@ -4,13 +4,14 @@
 
 #include "reply.h"
 #include "repository.h"
-#include "team_notices.h"
 #include "throttle.h"
 
 #include <chrono>
 #include <functional>
 
 namespace qelvo::server {
+
+class LiveNotices;
 
 struct ServiceSettings {
     std::chrono::seconds tokenLifetime{30 * 24 * 3600};
@@ -31,8 +32,8 @@ struct BadRequest {
 class Service {
 public:
     using WallClock = std::function<std::int64_t()>;  // milliseconds since the epoch
-    // `notices` hears of every commit of a team's records; null: nobody listens.
-    Service(Repository& repo, ServiceSettings settings, WallClock now = {}, TeamNotices* notices = nullptr);
+    // `notices` hears whose access to a team ends.
+    Service(Repository& repo, ServiceSettings settings, LiveNotices& notices, WallClock now = {});
 
     // The caller of a bearer token, or a 401 reply.
     std::variant<Caller, Reply> authenticate(const std::string& token);
@@ -51,6 +52,8 @@ public:
     Reply deleteTeam(const Caller& caller, const std::string& teamId);
     Reply addMember(const Caller& caller, const std::string& teamId, const nlohmann::json& body);
     Reply removeMember(const Caller& caller, const std::string& teamId, const std::string& userId);
+    // Whether the caller may open the team's live socket: members and system administrators.
+    Reply openLive(const Caller& caller, const std::string& teamId);
 
     // A team's records: the change feed (`query` as sent: after=REV[&limit=N])
     // and a change request. Members of the team and system administrators only.
@@ -76,8 +79,8 @@ private:
 
     Repository& repo_;
     ServiceSettings settings_;
+    LiveNotices& notices_;
     WallClock now_;
-    TeamNotices* notices_;
     LoginThrottle throttle_;
     LoginThrottle registrations_;  // per address only, apart from failed logins
 };

@@ -3,6 +3,7 @@
 #include "fields.h"
 #include "lib/text/hex.h"
 #include "lib/text/json_string.h"
+#include "live_notices.h"
 #include "service.h"
 #include "validation.h"
 
@@ -136,7 +137,7 @@ Reply Service::pushChanges(const Caller& caller, const std::string& teamId, cons
             return refusal(403, "只有该组成员或系统管理员可以修改组内数据");
     }
     // The commit is durable here: those listening may now pull it.
-    if (outcome.applied.changed && notices_) notices_->committed(teamId, outcome.applied.rev);
+    if (outcome.applied.changed) notices_.committed(teamId, outcome.applied.rev);
     std::string out = openWithRev(outcome.applied.rev, outcome.applied.results.size() * 48);
     appendName(out, field::results);
     out += '[';

@@ -50,6 +50,7 @@ inline constexpr const char* teams = "/teams";      // and /teams/{id}
 inline constexpr const char* members = "/members";  // below /teams/{id}, and /members/{userId}
 inline constexpr const char* users = "/users";      // and /users/{id}
 inline constexpr const char* changes = "/changes";  // below /teams/{id}: the team's records
+inline constexpr const char* live = "/live";        // below /teams/{id}: the team's WebSocket
 }  // namespace path
 
 // The kinds of a team's shared records (src/sync/kinds.h holds their fields
