@@ -227,6 +227,45 @@ TEST_P(TeamChanges, EachOpGetsItsStatus) {
     EXPECT_FALSE(after.contains("glossary"));
 }
 
+TEST_P(TeamChanges, EachKindNeedsTheRightOfItsModule) {
+    const auto [memberToken, memberId] = server->registerMember("ming", "t_qelvo");
+    const auto seed = snapshot("t_qelvo", admin);
+    const std::string projectId = onlyId(seed.at("project"));
+    const std::string episodeId = seed.at("episode").begin()->first;
+    const std::string documentId = onlyId(seed.at("document"));
+    struct Case {
+        std::string kind, id, module;
+        json fields;
+    };
+    const std::vector<Case> cases = {
+        {"project", "pr_right01", "project", {{"name", "新项目"}}},
+        {"episode", "ep_right01", "project", {{"projectId", projectId}, {"code", "EP04"}}},
+        {"stage", episodeId + ":extra", "project", {{"episodeId", episodeId}, {"key", "extra"}}},
+        {"document", documentId, "subtitle", {{"name", "renamed.srt"}}},
+        {"line", "ev_right01", "subtitle", {{"documentId", documentId}, {"text", "台词"}}},
+        {"segment", "seg_right01", "translate", {{"documentId", documentId}, {"source", "原文"}}},
+        {"glossary", "g_right01", "translate", {{"src", "a"}}},
+        {"qc", "qc_right01", "qc", {{"label", "检查"}}},
+        {"preset", "preset_right", "encode", {{"name", "x265"}}},
+        {"sourceJob", "sj_right01", "source", {{"title", "BD"}}},
+        {"muxJob", "mux_right01", "mux", {{"name", "封装"}, {"tracks", json::array()}}},
+    };
+    int op = 0;
+    for (const std::string module : {"project", "source", "translate", "subtitle", "encode", "qc", "mux"}) {
+        json perms = json::object();
+        for (const std::string other : {"project", "source", "translate", "subtitle", "encode", "qc", "mux"})
+            perms[other] = other == module;
+        grant(memberId, perms);
+        json ops = json::array();
+        for (const auto& c : cases) ops.push_back(set(++op, c.kind, c.id, c.fields));
+        const auto r = push("t_qelvo", memberToken, ops, 1);
+        ASSERT_TRUE(r.ok()) << r.msg();
+        for (size_t i = 0; i < cases.size(); ++i)
+            EXPECT_EQ(r.data()["results"][i]["status"], cases[i].module == module ? "applied" : "forbidden")
+                << module << " writing " << cases[i].kind;
+    }
+}
+
 TEST_P(TeamChanges, AnOpAppliesOnceEvenAcrossARestart) {
     const auto [ownerToken, ownerId] = server->registerManager("lin", "晨曦字幕组");
     const std::string teamId = server->call("GET", "/session", {}, ownerToken).data()["user"]["teamIds"][0];
