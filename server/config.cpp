@@ -38,6 +38,14 @@ const char* const usage =
     "  --max-connections N         open connections in all; more are refused at once (default 10000)\n"
     "  --max-head-bytes N          request line and headers (default 16384)\n"
     "  --max-body-bytes N          request body (default 65536)\n"
+    "  --sync-body-limit N         request body of POST /api/teams/{id}/changes (default 4194304)\n"
+    "\n"
+    "Live sockets (GET /api/teams/{id}/live):\n"
+    "  --live-per-account N        open live sockets of one account (default 8)\n"
+    "  --live-per-address N        open live sockets of one client address (default 64)\n"
+    "  --live-max N                open live sockets in all (default 5000)\n"
+    "  --live-ping-interval SECONDS  a silent socket is pinged after this long, and closed when silent\n"
+    "                              as long again (default 30)\n"
     "  --help, --version\n"
     "\n"
     "Each option can also be given as an environment variable QELVO_SERVER_<OPTION>, for example\n"
@@ -72,6 +80,11 @@ constexpr Option options[] = {
     {"--max-connections", "QELVO_SERVER_MAX_CONNECTIONS", true},
     {"--max-head-bytes", "QELVO_SERVER_MAX_HEAD_BYTES", true},
     {"--max-body-bytes", "QELVO_SERVER_MAX_BODY_BYTES", true},
+    {"--sync-body-limit", "QELVO_SERVER_SYNC_BODY_LIMIT", true},
+    {"--live-per-account", "QELVO_SERVER_LIVE_PER_ACCOUNT", true},
+    {"--live-per-address", "QELVO_SERVER_LIVE_PER_ADDRESS", true},
+    {"--live-max", "QELVO_SERVER_LIVE_MAX", true},
+    {"--live-ping-interval", "QELVO_SERVER_LIVE_PING_INTERVAL", true},
 };
 
 struct Invalid {
@@ -162,6 +175,17 @@ void apply(const std::string& flag, const std::string& value, ServerConfig& conf
         config.limits.maxHeadBytes = static_cast<std::size_t>(number(flag, value, 1024, 1024 * 1024));
     else if (flag == "--max-body-bytes")
         config.limits.maxBodyBytes = static_cast<std::size_t>(number(flag, value, 1024, 64 * 1024 * 1024));
+    else if (flag == "--sync-body-limit")
+        config.limits.maxSyncBodyBytes =
+            static_cast<std::size_t>(number(flag, value, 64 * 1024, 256 * 1024 * 1024));
+    else if (flag == "--live-per-account")
+        config.live.perAccount = static_cast<int>(number(flag, value, 1, 1000000));
+    else if (flag == "--live-per-address")
+        config.live.perAddress = static_cast<int>(number(flag, value, 1, 1000000));
+    else if (flag == "--live-max")
+        config.live.total = static_cast<int>(number(flag, value, 1, 1000000));
+    else if (flag == "--live-ping-interval")
+        config.live.pingInterval = seconds(flag, value);
 }
 
 }  // namespace

@@ -22,6 +22,16 @@ struct ConnectionLimits {
     int total = 10'000;                                // open connections; more are refused at once
     std::size_t maxHeadBytes = 16 * 1024;
     std::size_t maxBodyBytes = 64 * 1024;
+    std::size_t maxSyncBodyBytes = 4 * 1024 * 1024;  // POST /api/teams/{id}/changes: a batch of ops
+};
+
+// The team's live sockets: how many one client may hold, and how dead peers are found.
+struct LiveLimits {
+    int perAccount = 8;
+    int perAddress = 64;
+    int total = 5'000;
+    // A socket silent this long is pinged; silent as long again, it is closed.
+    std::chrono::milliseconds pingInterval{30'000};
 };
 
 struct ServerConfig {
@@ -36,6 +46,7 @@ struct ServerConfig {
     int threads = 0;     // request handlers running at once; 0: chosen from the number of cores
     int dbPoolSize = 0;  // database connections, all opened at start; 0: as many as request handlers
     ConnectionLimits limits;
+    LiveLimits live;
     ServiceSettings service;
 };
 

@@ -1,5 +1,7 @@
 #include "http_transport.h"
 
+#include "live_socket.h"
+
 #include "lib/text/hex.h"
 
 #include <boost/asio.hpp>
@@ -7,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -15,6 +18,7 @@
 #include <cerrno>
 
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -25,6 +29,7 @@ namespace qelvo::server {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
@@ -78,6 +83,11 @@ int connectionCeiling(int wanted) {
     return ceiling;
 }
 
+std::string decodedPath(beast::string_view target) {
+    const beast::string_view path = target.substr(0, target.find('?'));
+    return text::percentDecoded(std::string_view(path.data(), path.size()));
+}
+
 }  // namespace
 
 std::string HttpRequest::header(std::string_view name) const {
@@ -124,6 +134,7 @@ struct HttpTransport::State {
     std::string tooManyTotal;
 
     std::unordered_set<SessionBase*> sessions;
+    int liveOpen = 0;  // connections upgraded into live sockets, not among `sessions`
     std::unordered_map<std::string, int> perAddress;
     bool stopping = false;
 
@@ -150,10 +161,21 @@ struct HttpTransport::State {
 
     void ended(SessionBase* session) {
         sessions.erase(session);
-        if (stopping && sessions.empty()) {
+        endedLive();
+    }
+
+    // Stopping ends once every connection, live sockets included, has gone.
+    void endedLive() {
+        if (stopping && sessions.empty() && liveOpen == 0) {
             grace.cancel();
             keepRunning.reset();
         }
+    }
+
+    std::size_t bodyLimit(const http::request_header<>& head) const {
+        if (!options.bodyLimit) return options.limits.maxBodyBytes;
+        const beast::string_view method = head.method_string();
+        return options.bodyLimit(std::string_view(method.data(), method.size()), decodedPath(head.target()));
     }
 
     void accept();
@@ -176,7 +198,7 @@ public:
           buffer_(t.options.limits.maxHeadBytes + t.options.limits.maxBodyBytes + 4096) {}
 
     ~Session() override {
-        if (!t_.options.trustForwardedFor) t_.releaseAddress(peer_);
+        if (!t_.options.trustForwardedFor && !handedOver_) t_.releaseAddress(peer_);
         if (!heldAddress_.empty()) t_.releaseAddress(heldAddress_);
         t_.ended(this);
     }
@@ -216,7 +238,8 @@ private:
         if (t_.stopping || closed_) return close();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(t_.options.limits.maxHeadBytes));
-        parser_->body_limit(t_.options.limits.maxBodyBytes);
+        // The route's limit is set once the head is read (none here would refuse every body).
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         if (keptAlive_ && buffer_.size() == 0) {
             socket().expires_after(t_.options.limits.idleTimeout);
             stream_.async_read_some(buffer_.prepare(512),
@@ -241,6 +264,9 @@ private:
     void onHead(error_code ec) {
         if (ec) return refuseRequest(ec);
         auto& head = parser_->get();
+        const std::size_t bodyLimit = t_.bodyLimit(head);
+        if (parser_->content_length().value_or(0) > bodyLimit) return refuse(413);
+        parser_->body_limit(bodyLimit);  // counts down a chunked body
         if (t_.options.trustForwardedFor) {
             const std::string forwarded = lastForwardedFor(std::string(head["X-Forwarded-For"]));
             clientAddress_ = forwarded.empty() ? peer_ : forwarded;
@@ -292,10 +318,12 @@ private:
         auto message = parser_->release();
         HttpRequest request;
         request.method = std::string(message.method_string());
-        const beast::string_view target = message.target();
-        const beast::string_view path = target.substr(0, target.find('?'));
-        request.path = text::percentDecoded(std::string_view(path.data(), path.size()));
+        request.path = decodedPath(message.target());
+        if (const auto mark = message.target().find('?'); mark != beast::string_view::npos)
+            request.query = std::string(message.target().substr(mark + 1));
         request.clientAddress = clientAddress_;
+        request.websocket = t_.options.live && websocket::is_upgrade(message);
+        if (request.websocket) upgrade_ = message;
         for (const auto& field : message)
             request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         request.body = std::move(message.body());
@@ -309,9 +337,33 @@ private:
             auto& io = self->t_.io;
             asio::post(io,
                        [self = std::move(self), answer = std::move(answer), keepAlive, version]() mutable {
+                           if (answer.live && self->upgrade_) return self->handOver(*answer.live);
                            self->write(answer, keepAlive && !self->t_.stopping, version, false);
                        });
         });
+    }
+
+    // The connection becomes a live socket; this session ends without closing it.
+    void handOver(LiveUpgrade live) {
+        if (closed_) return;
+        if (t_.stopping) return refuse(503);
+        handedOver_ = true;
+        if (!heldAddress_.empty()) {
+            t_.releaseAddress(heldAddress_);
+            heldAddress_.clear();
+        }
+        ++t_.liveOpen;
+        auto& t = t_;
+        auto socket =
+            std::make_shared<LiveSocket<Stream>>(std::move(stream_), *t_.options.live, [&t, peer = peer_] {
+                if (!t.options.trustForwardedFor) t.releaseAddress(peer);
+                --t.liveOpen;
+                t.endedLive();
+            });
+        live.key.address = clientAddress_;
+        if (const int status = t_.options.live->enter(live.key, live.epoch, socket))
+            return socket->refuse(rawAnswer(t_.refusal(status)));
+        socket->accept(std::move(*upgrade_));
     }
 
     void refuse(int status) {
@@ -370,6 +422,8 @@ private:
     std::shared_ptr<http::response<http::empty_body>> continueAnswer_;
     std::string clientAddress_;
     std::string heldAddress_;  // behind a proxy: counted while its request is answered
+    std::optional<http::request<http::string_body>> upgrade_;  // a WebSocket request's head
+    bool handedOver_ = false;
     std::array<char, 1024> scratch_{};
     bool keptAlive_ = false;
     bool answering_ = false;
@@ -424,7 +478,7 @@ void HttpTransport::State::admit(tcp::socket socket) {
     const auto endpoint = socket.remote_endpoint(ec);
     if (ec) return;
     std::string peer = endpoint.address().to_string();
-    if (static_cast<int>(sessions.size()) >= maxConnections)
+    if (static_cast<int>(sessions.size()) + liveOpen >= maxConnections)
         return refuseAtOnce(socket, tooManyTotal, tls.has_value());
     if (!options.trustForwardedFor && !takeAddress(peer))
         return refuseAtOnce(socket, tooManyAddress, tls.has_value());
@@ -445,7 +499,8 @@ void HttpTransport::State::beginStop() {
     error_code ignored;
     acceptor.close(ignored);
     retry.cancel();
-    if (sessions.empty()) {
+    if (options.live) options.live->closeAll(LiveEnd::Stopping);
+    if (sessions.empty() && liveOpen == 0) {
         keepRunning.reset();
         return;
     }

@@ -9,9 +9,11 @@
 //   transport.stop();   // finishes the requests already received
 
 #include "config.h"
+#include "live_hub.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,7 +24,9 @@ namespace qelvo::server {
 struct HttpRequest {
     std::string method;
     std::string path;           // percent-decoded, without the query
+    std::string query;          // what follows the '?', as sent; empty when none
     std::string clientAddress;  // the peer, or behind a proxy the forwarded client
+    bool websocket = false;     // asks to be upgraded to a WebSocket
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     // The first header of that name, ignoring case; empty when absent.
@@ -33,6 +37,9 @@ struct HttpResponse {
     int status = 200;
     std::string body;  // JSON
     std::vector<std::pair<std::string, std::string>> headers;
+    // Set on the answer to a WebSocket request: the transport upgrades the
+    // connection into a live socket of that team instead of answering.
+    std::optional<LiveUpgrade> live;
 };
 
 struct TransportOptions {
@@ -46,6 +53,11 @@ struct TransportOptions {
     // the per-address limit counts its requests in progress (the proxy's own
     // connections are shared by all its clients).
     bool trustForwardedFor = false;
+    // The body limit of a request by method and path (percent-decoded);
+    // unset: limits.maxBodyBytes for all.
+    std::function<std::size_t(std::string_view method, std::string_view path)> bodyLimit;
+    // Where live sockets are registered; required for answers carrying `live`.
+    LiveHub* live = nullptr;
 };
 
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;

@@ -51,6 +51,33 @@ std::vector<std::string> steps(Dialect dialect) {
             " action TEXT NOT NULL,"
             " target TEXT NOT NULL,"
             " detail TEXT NOT NULL)",
+        // A team's shared records. `fields` is the record's wire form as a
+        // JSON object, `field_revs` the revision and writer of each field's
+        // last change ({field: {"rev": R, "by": USER}}); a deleted record
+        // keeps its row, marked, so that the change feed can tell.
+        "CREATE TABLE team_records ("
+        " team_id TEXT NOT NULL REFERENCES teams(id) ON DELETE CASCADE,"
+        " kind TEXT NOT NULL,"
+        " id TEXT NOT NULL,"
+        " fields TEXT NOT NULL,"
+        " field_revs TEXT NOT NULL,"
+        " deleted INTEGER NOT NULL DEFAULT 0 CHECK (deleted IN (0, 1)),"
+        " writer TEXT NOT NULL,"
+        " at BIGINT NOT NULL,"
+        " rev BIGINT NOT NULL,"
+        " PRIMARY KEY (team_id, kind, id))",
+        "CREATE INDEX team_records_by_rev ON team_records(team_id, rev)",
+        // The team's last revision: every commit of its records takes the next.
+        "ALTER TABLE teams ADD COLUMN records_rev BIGINT NOT NULL DEFAULT 0",
+        // The ops applied, so that a client sending one again is told instead
+        // of applying it twice.
+        "CREATE TABLE applied_ops ("
+        " team_id TEXT NOT NULL REFERENCES teams(id) ON DELETE CASCADE,"
+        " user_id TEXT NOT NULL,"
+        " client TEXT NOT NULL,"
+        " op BIGINT NOT NULL,"
+        " rev BIGINT NOT NULL,"
+        " PRIMARY KEY (team_id, user_id, client, op))",
     };
 }
 

@@ -89,10 +89,11 @@ std::string roleOf(Connection& conn, const std::string& teamId, const std::strin
     return rows.empty() ? std::string() : sqlText(rows[0][0]);
 }
 
-// Creates a team owned by `ownerId`, who gains every module right.
+// Creates a team owned by `ownerId`, who gains every module right, with its first records.
 void foundTeam(Connection& conn, const std::string& teamId, const std::string& name,
                const std::string& ownerId, std::int64_t now) {
     insertTeam(conn, teamId, name, ownerId, now);
+    insertRecords(conn, teamId, newTeamRecords(teamId, now), now);
     insertMembership(conn, teamId, ownerId, roleOwner);
     conn.exec("UPDATE users SET perms = $2 WHERE id = $1", {ownerId, std::int64_t{allModules}});
 }
@@ -118,6 +119,7 @@ bool Repository::bootstrap(const std::string& adminPasswordHash, std::int64_t no
         insertTeam(*conn, std::string(contract::builtInTeamId), std::string(contract::builtInTeamName),
                    "admin", now);
         insertMembership(*conn, std::string(contract::builtInTeamId), "admin", roleOwner);
+        insertRecords(*conn, std::string(contract::builtInTeamId), builtInTeamRecords(now), now);
     }
     tx.commit();
     return true;
@@ -374,6 +376,33 @@ Outcome Repository::removeMember(const std::string& teamId, const std::string& u
     conn->exec("DELETE FROM memberships WHERE team_id = $1 AND user_id = $2", {teamId, userId});
     tx.commit();
     return Outcome::Ok;
+}
+
+ChangePage Repository::changes(const std::string& teamId, std::int64_t after, std::int64_t limit) {
+    auto conn = db_->acquire();
+    Transaction tx(*conn, Kind::Read);
+    auto page = readChanges(*conn, teamId, after, limit);
+    tx.commit();
+    return page;
+}
+
+ChangeOutcome Repository::applyChanges(const std::string& teamId, const std::string& userId,
+                                       const ChangeRequest& request, std::int64_t now) {
+    auto conn = db_->acquire();
+    Transaction tx(*conn, Kind::Write);
+    const auto rows = conn->query(
+        "SELECT m.role, u.is_admin, u.perms FROM teams t"
+        " LEFT JOIN memberships m ON m.team_id = t.id AND m.user_id = $2"
+        " LEFT JOIN users u ON u.id = $2 WHERE t.id = $1",
+        {teamId, userId});
+    if (rows.empty()) return {Outcome::NotFound, {}};
+    const bool isAdmin = sqlInt(rows[0][1]) != 0;
+    if (!isAdmin && sqlText(rows[0][0]).empty()) return {Outcome::NotMember, {}};
+    const Writer writer{userId,
+                        isAdmin ? allModules : static_cast<std::uint32_t>(sqlInt(rows[0][2])) & allModules};
+    ChangeOutcome outcome{Outcome::Ok, applyOps(*conn, teamId, writer, request, now)};
+    tx.commit();
+    return outcome;
 }
 
 void Repository::audit(const std::string& actorId, std::string_view action, const std::string& target,

@@ -7,6 +7,7 @@
 
 #include "database.h"
 #include "records.h"
+#include "team_records.h"
 
 #include <memory>
 #include <optional>
@@ -49,6 +50,13 @@ struct UserChanges {
 struct TeamAccess {
     bool exists = false;
     std::string role;  // empty when the user is no member
+};
+
+// A change request's outcome: Ok with the results, NotFound, or NotMember
+// (neither a member of the team nor a system administrator).
+struct ChangeOutcome {
+    Outcome outcome = Outcome::Ok;
+    AppliedOps applied;
 };
 
 struct Credentials {
@@ -96,6 +104,13 @@ public:
     Outcome deleteTeam(const std::string& teamId);
     Outcome addMember(const std::string& teamId, const std::string& usernameKey, std::string& userId);
     Outcome removeMember(const std::string& teamId, const std::string& userId);
+
+    // The team's records changed after revision `after` (see team_records.h).
+    ChangePage changes(const std::string& teamId, std::int64_t after, std::int64_t limit);
+    // One write transaction: the writer's membership and module rights are
+    // read inside it, so a right revoked a moment ago already counts.
+    ChangeOutcome applyChanges(const std::string& teamId, const std::string& userId,
+                               const ChangeRequest& request, std::int64_t now);
 
     void audit(const std::string& actorId, std::string_view action, const std::string& target,
                const std::string& detail, std::int64_t now);

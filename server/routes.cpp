@@ -17,7 +17,7 @@ using nlohmann::json;
 namespace {
 
 HttpResponse send(const Reply& reply) {
-    HttpResponse res{reply.status, envelope(reply), {}};
+    HttpResponse res{reply.status, envelope(reply), {}, {}};
     if (reply.retryAfterSeconds > 0)
         res.headers.emplace_back("Retry-After", std::to_string(reply.retryAfterSeconds));
     return res;
@@ -71,10 +71,20 @@ struct Call {
 using Handler = std::function<Reply(const Call&)>;
 using Signed = std::function<Reply(const Caller&, const Call&)>;
 
+using Answer = std::function<HttpResponse(const Call&)>;
+
 struct Route {
+    Route(std::string method, std::regex path, Handler handler)
+        : method(std::move(method)),
+          path(std::move(path)),
+          answer([handler = std::move(handler)](const Call& call) { return send(handler(call)); }) {}
+    // For an answer that is no Reply.
+    Route(std::string method, std::regex path, Answer answer)
+        : method(std::move(method)), path(std::move(path)), answer(std::move(answer)) {}
+
     std::string method;
     std::regex path;
-    Handler handler;
+    Answer answer;
 };
 
 // Runs a handler, turning bad input into 400 and unexpected failures into 500
@@ -83,7 +93,7 @@ HttpResponse guarded(const Route& route, const Call& call) {
     try {
         for (const auto& id : call.ids)
             if (!isIdText(id)) return send(refusal(404, "找不到要操作的对象"));
-        return send(route.handler(call));
+        return route.answer(call);
     } catch (const BadRequest& bad) {
         return send(refusal(400, bad.msg));
     } catch (const UniqueViolation&) {
@@ -109,10 +119,26 @@ Handler signedIn(Service& service, Signed handler) {
 
 std::regex api(const std::string& path) { return std::regex(std::string(contract::apiRoot) + path); }
 
-std::vector<Route> routeTable(Service& service) {
+// Checked like any call, then upgraded by the transport. The closings count
+// is read before the check, so that access taken away meanwhile still counts.
+HttpResponse openLive(Service& service, const LiveHub& hub, const Call& call) {
+    if (!call.req.websocket) return send(refusal(400, "此接口只接受 WebSocket 连接"));
+    const std::uint64_t epoch = hub.epoch();
+    auto caller = service.authenticate(bearerToken(call.req));
+    if (auto* reply = std::get_if<Reply>(&caller)) return send(*reply);
+    const std::string& userId = std::get<Caller>(caller).user.id;
+    if (Reply reply = service.openLive(std::get<Caller>(caller), call.ids[0]); !isSuccess(reply))
+        return send(reply);
+    HttpResponse upgrade;
+    upgrade.live = LiveUpgrade{{call.ids[0], userId, {}}, epoch};
+    return upgrade;
+}
+
+std::vector<Route> routeTable(Service& service, const LiveHub& hub) {
     Service* s = &service;
     const std::string id = "/([^/]+)";
-    const std::string teams = path::teams, users = path::users, members = path::members;
+    const std::string teams = path::teams, users = path::users, members = path::members,
+                      changes = path::changes;
     return {
         {"GET", api(path::health), [s](const Call&) { return s->health(); }},
         {"GET", api(path::session),
@@ -143,6 +169,14 @@ std::vector<Route> routeTable(Service& service) {
         {"DELETE", api(teams + id + members + id),
          signedIn(service, [s](const Caller& c,
                                const Call& call) { return s->removeMember(c, call.ids[0], call.ids[1]); })},
+        {"GET", api(teams + id + changes),
+         signedIn(service, [s](const Caller& c,
+                               const Call& call) { return s->changes(c, call.ids[0], call.req.query); })},
+        {"POST", api(teams + id + changes),
+         signedIn(service,
+                  [s](const Caller& c, const Call& call) {
+                      return s->pushChanges(c, call.ids[0], parseBody(call.req));
+                  })},
         {"GET", api(users), signedIn(service, [s](const Caller& c, const Call&) { return s->users(c); })},
         {"PATCH", api(users + id),
          signedIn(service,
@@ -151,6 +185,8 @@ std::vector<Route> routeTable(Service& service) {
                   })},
         {"DELETE", api(users + id),
          signedIn(service, [s](const Caller& c, const Call& call) { return s->deleteUser(c, call.ids[0]); })},
+        {"GET", api(teams + id + path::live),
+         Answer{[s, &hub](const Call& call) { return openLive(*s, hub, call); }}},
     };
 }
 
@@ -158,8 +194,15 @@ std::vector<Route> routeTable(Service& service) {
 
 HttpResponse statusAnswer(int status) { return send(refusal(status, statusText(status))); }
 
-RequestHandler apiRoutes(Service& service) {
-    auto routes = std::make_shared<const std::vector<Route>>(routeTable(service));
+std::size_t bodyLimit(const ConnectionLimits& limits, std::string_view method, std::string_view path) {
+    static const std::regex changes(std::string(contract::apiRoot) + path::teams + "/[^/]+/changes");
+    if (method == "POST" && std::regex_match(path.begin(), path.end(), changes))
+        return limits.maxSyncBodyBytes;
+    return limits.maxBodyBytes;
+}
+
+RequestHandler apiRoutes(Service& service, const LiveHub& hub) {
+    auto routes = std::make_shared<const std::vector<Route>>(routeTable(service, hub));
     return [routes](const HttpRequest& req) {
         for (const Route& route : *routes) {
             std::smatch match;

@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "live_notices.h"
 #include "routes.h"
 #include "security.h"
 
@@ -31,10 +32,19 @@ std::int64_t nowMillis() {
         .count();
 }
 
+// On PostgreSQL every instance hears every other's notices; on SQLite there is one instance.
+std::unique_ptr<LiveNotices> openNotices(const ServerConfig& config, LiveHub& hub) {
+    if (!config.postgres.empty()) return postgresNotices(hub, config.postgres);
+    return localNotices(hub);
+}
+
 class Instance final : public RunningServer {
 public:
     explicit Instance(const ServerConfig& config)
-        : repo_(openDatabase(config)), service_(repo_, config.service) {
+        : repo_(openDatabase(config)),
+          hub_(config.live),
+          notices_(openNotices(config, hub_)),
+          service_(repo_, config.service, *notices_) {
         bootstrap(config);
         TransportOptions options;
         options.host = config.host;
@@ -44,7 +54,11 @@ public:
         options.workers = threadCount(config);
         options.limits = config.limits;
         options.trustForwardedFor = config.allowPlainHttpBehindProxy;
-        http_ = std::make_unique<HttpTransport>(options, apiRoutes(service_), statusAnswer);
+        options.bodyLimit = [limits = config.limits](std::string_view method, std::string_view path) {
+            return bodyLimit(limits, method, path);
+        };
+        options.live = &hub_;
+        http_ = std::make_unique<HttpTransport>(options, apiRoutes(service_, hub_), statusAnswer);
         tls_ = !config.tlsCert.empty();
     }
 
@@ -54,6 +68,7 @@ public:
     bool tls() const override { return tls_; }
     const std::string& generatedAdminPassword() const override { return generatedPassword_; }
 
+    // Notices heard after this find no socket: every one has ended.
     void stop() override { http_->stop(); }
 
 private:
@@ -65,6 +80,8 @@ private:
     }
 
     Repository repo_;
+    LiveHub hub_;
+    std::unique_ptr<LiveNotices> notices_;
     Service service_;
     std::unique_ptr<HttpTransport> http_;
     bool tls_ = false;

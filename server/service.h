@@ -11,6 +11,8 @@
 
 namespace qelvo::server {
 
+class LiveNotices;
+
 struct ServiceSettings {
     std::chrono::seconds tokenLifetime{30 * 24 * 3600};
     ThrottleLimits throttle;
@@ -30,7 +32,8 @@ struct BadRequest {
 class Service {
 public:
     using WallClock = std::function<std::int64_t()>;  // milliseconds since the epoch
-    Service(Repository& repo, ServiceSettings settings, WallClock now = {});
+    // `notices` hears whose access to a team ends.
+    Service(Repository& repo, ServiceSettings settings, LiveNotices& notices, WallClock now = {});
 
     // The caller of a bearer token, or a 401 reply.
     std::variant<Caller, Reply> authenticate(const std::string& token);
@@ -49,6 +52,13 @@ public:
     Reply deleteTeam(const Caller& caller, const std::string& teamId);
     Reply addMember(const Caller& caller, const std::string& teamId, const nlohmann::json& body);
     Reply removeMember(const Caller& caller, const std::string& teamId, const std::string& userId);
+    // Whether the caller may open the team's live socket: members and system administrators.
+    Reply openLive(const Caller& caller, const std::string& teamId);
+
+    // A team's records: the change feed (`query` as sent: after=REV[&limit=N])
+    // and a change request. Members of the team and system administrators only.
+    Reply changes(const Caller& caller, const std::string& teamId, const std::string& query);
+    Reply pushChanges(const Caller& caller, const std::string& teamId, const nlohmann::json& body);
 
     Reply users(const Caller& caller);
     // Changing one's own password needs `currentPassword`; a wrong one counts as a failed login
@@ -69,6 +79,7 @@ private:
 
     Repository& repo_;
     ServiceSettings settings_;
+    LiveNotices& notices_;
     WallClock now_;
     LoginThrottle throttle_;
     LoginThrottle registrations_;  // per address only, apart from failed logins

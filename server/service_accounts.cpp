@@ -5,6 +5,8 @@
 #include "lib/text/trim.h"
 #include "security.h"
 #include "service.h"
+
+#include "live_notices.h"
 #include "validation.h"
 #include "views.h"
 
@@ -52,9 +54,10 @@ void checkPassword(const std::string& password) {
 
 }  // namespace
 
-Service::Service(Repository& repo, ServiceSettings settings, WallClock now)
+Service::Service(Repository& repo, ServiceSettings settings, LiveNotices& notices, WallClock now)
     : repo_(repo),
       settings_(settings),
+      notices_(notices),
       now_(now ? std::move(now) : WallClock(systemNow)),
       throttle_(settings.throttle),
       registrations_(settings.throttle) {}
@@ -243,6 +246,7 @@ Reply Service::updateUser(const Caller& caller, const std::string& userId, const
     }
     // A new password ends every other session of the account; the caller's own stays.
     if (changes.passwordHash) repo_.revokeTokens(userId, self ? caller.tokenDigest : std::string());
+    if (changes.isAdmin == false && target->isAdmin) notices_.accountRestricted(userId);
     if (!self || changes.isAdmin || changes.permsGranted || changes.permsRevoked)
         audit(caller, "user.update", userId, detail);
     const auto updated = repo_.user(userId);
@@ -263,6 +267,7 @@ Reply Service::deleteUser(const Caller& caller, const std::string& userId) {
         default:
             return refusal(409, "删除失败");
     }
+    notices_.accountRestricted(userId);
     audit(caller, "user.delete", userId, json::object());
     return success();
 }

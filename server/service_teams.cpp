@@ -3,6 +3,8 @@
 #include "fields.h"
 #include "lib/text/trim.h"
 #include "service.h"
+
+#include "live_notices.h"
 #include "validation.h"
 #include "views.h"
 
@@ -98,6 +100,7 @@ Reply Service::updateTeam(const Caller& caller, const std::string& teamId, const
 Reply Service::deleteTeam(const Caller& caller, const std::string& teamId) {
     if (auto refused = checkTeamManager(caller, teamId, true)) return *refused;
     if (repo_.deleteTeam(teamId) != Outcome::Ok) return refusal(404, "字幕组不存在");
+    notices_.teamDeleted(teamId);
     audit(caller, "team.delete", teamId, json::object());
     return success();
 }
@@ -139,7 +142,15 @@ Reply Service::removeMember(const Caller& caller, const std::string& teamId, con
         default:
             return refusal(409, "移除失败");
     }
+    notices_.memberRemoved(teamId, userId);
     audit(caller, "team.member.remove", teamId, {{"userId", userId}});
+    return success();
+}
+
+Reply Service::openLive(const Caller& caller, const std::string& teamId) {
+    const auto access = repo_.teamAccess(teamId, caller.user.id);
+    if (!access.exists) return refusal(404, "字幕组不存在");
+    if (access.role.empty() && !caller.user.isAdmin) return refusal(403, "只有该组成员可以接收组内更新");
     return success();
 }
 

@@ -28,7 +28,9 @@ public:
         }
         sqlite3_busy_timeout(db_, 10000);
         exec("PRAGMA journal_mode=WAL", {});
-        exec("PRAGMA synchronous=NORMAL", {});
+        // FULL: a commit is on disk before its answer goes out, so an
+        // acknowledged change survives a power cut, not only a crash.
+        exec("PRAGMA synchronous=FULL", {});
         exec("PRAGMA foreign_keys=ON", {});
     }
 

@@ -49,7 +49,39 @@ inline constexpr const char* groups = "/groups";
 inline constexpr const char* teams = "/teams";      // and /teams/{id}
 inline constexpr const char* members = "/members";  // below /teams/{id}, and /members/{userId}
 inline constexpr const char* users = "/users";      // and /users/{id}
+inline constexpr const char* changes = "/changes";  // below /teams/{id}: the team's records
+inline constexpr const char* live = "/live";        // below /teams/{id}: the team's WebSocket
 }  // namespace path
+
+// The kinds of a team's shared records (src/sync/kinds.h holds their fields
+// and rights).
+namespace kind {
+inline constexpr const char* project = "project";
+inline constexpr const char* episode = "episode";
+inline constexpr const char* stage = "stage";
+inline constexpr const char* document = "document";
+inline constexpr const char* line = "line";
+inline constexpr const char* segment = "segment";
+inline constexpr const char* glossary = "glossary";
+inline constexpr const char* qc = "qc";
+inline constexpr const char* preset = "preset";
+inline constexpr const char* sourceJob = "sourceJob";
+inline constexpr const char* muxJob = "muxJob";
+}  // namespace kind
+
+// The result of one operation of a change request.
+namespace status {
+inline constexpr const char* applied = "applied";
+inline constexpr const char* duplicate = "duplicate";  // this client's op was applied before
+inline constexpr const char* forbidden = "forbidden";  // no right to the kind's module
+inline constexpr const char* invalid = "invalid";      // unknown kind or field, wrong type, missing link
+}  // namespace status
+
+// The query parameters of GET /teams/{id}/changes.
+namespace query {
+inline constexpr const char* after = "after";
+inline constexpr const char* limit = "limit";
+}  // namespace query
 
 // Field names of the request and answer bodies.
 namespace field {
@@ -79,6 +111,32 @@ inline constexpr const char* memberIds = "memberIds";
 inline constexpr const char* members = "members";
 inline constexpr const char* role = "role";
 inline constexpr const char* createdAt = "createdAt";
+
+// The change feed and change requests of a team's records.
+inline constexpr const char* rev = "rev";
+inline constexpr const char* more = "more";
+inline constexpr const char* changes = "changes";
+inline constexpr const char* kind = "kind";
+inline constexpr const char* deleted = "deleted";
+inline constexpr const char* fields = "fields";
+inline constexpr const char* by = "by";
+inline constexpr const char* at = "at";
+inline constexpr const char* client = "client";
+inline constexpr const char* ops = "ops";
+inline constexpr const char* op = "op";
+inline constexpr const char* set = "set";
+inline constexpr const char* deleteRecord = "delete";
+inline constexpr const char* base = "base";
+inline constexpr const char* results = "results";
+inline constexpr const char* status = "status";
+inline constexpr const char* record = "record";
+inline constexpr const char* overwrote = "overwrote";
+inline constexpr const char* value = "value";
+// Record fields beyond the state's own: the links and the sibling order.
+inline constexpr const char* projectId = "projectId";
+inline constexpr const char* episodeId = "episodeId";
+inline constexpr const char* documentId = "documentId";
+inline constexpr const char* order = "order";
 }  // namespace field
 
 }  // namespace qelvo::contract

@@ -121,6 +121,24 @@ void TestDatabase::exec(const std::string& sql) const {
     tx.exec(sql);
 }
 
+std::int64_t TestDatabase::number(const std::string& sql) const {
+    if (backend_ == Backend::Sqlite) {
+        sqlite3* db = nullptr;
+        const std::string file = dir_ + "/server.db";
+        std::int64_t value = -1;
+        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << file;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        if (stmt && sqlite3_step(stmt) == SQLITE_ROW) value = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return value;
+    }
+    pqxx::connection conn(*testPostgres() + " options=-csearch_path=" + schema_);
+    pqxx::nontransaction tx(conn);
+    return tx.exec(sql).at(0).at(0).as<std::int64_t>();
+}
+
 ServerProcess::ServerProcess(const TestDatabase& db, std::vector<std::string> extraArgs) {
     static CurlGlobal curl;
     passwordFile_ = (std::filesystem::temp_directory_path() / ("qelvo-admin-" + uniqueSuffix())).string();
@@ -161,9 +179,13 @@ ServerProcess::~ServerProcess() {
     std::filesystem::remove(passwordFile_);
 }
 
-int ServerProcess::terminate() {
+int ServerProcess::terminate() { return stop(SIGTERM); }
+
+void ServerProcess::kill() { stop(SIGKILL); }
+
+int ServerProcess::stop(int signal) {
     if (pid_ <= 0) return -1;
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, signal);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,8 @@ public:
     // Runs `sql` on the database directly, as an older server would have
     // written it; only while no server uses the database.
     void exec(const std::string& sql) const;
+    // The first column of the first row `sql` gives, as a number.
+    std::int64_t number(const std::string& sql) const;
 
 private:
     Backend backend_;
@@ -63,6 +66,8 @@ public:
     std::string baseUrl() const;
     // SIGTERM, then the exit status.
     int terminate();
+    // SIGKILL: the server stops where it stands, as in a crash or power cut of the process.
+    void kill();
     // Everything the server wrote on stderr so far.
     std::string log() const;
 
@@ -82,6 +87,7 @@ public:
 
 private:
     void readLog();
+    int stop(int signal);
 
     int pid_ = -1;
     int port_ = 0;

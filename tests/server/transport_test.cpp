@@ -156,6 +156,20 @@ TEST_P(Transport, TheDatabasePoolMakesRequestsWaitInsteadOfFailing) {
 
 QELVO_ON_BOTH_BACKENDS(Transport);
 
+// A batch of ops posted to a team's changes may be far larger than any other
+// request. The route may not exist yet (404): what counts is that the body is read.
+TEST(TransportLimits, ABatchOfOpsHasABodyLimitOfItsOwn) {
+    TestDatabase db(Backend::Sqlite);
+    ServerProcess server(db);
+    const std::string token = server.login("admin", adminPassword);
+    const auto padded = [](std::size_t size) { return "{}" + std::string(size - 2, ' '); };
+    const std::string changes = "/teams/t_qelvo/changes";
+    EXPECT_NE(server.callRaw("POST", changes, padded(100 * 1024), token).status, 413);
+    EXPECT_EQ(server.callRaw("POST", changes, padded(4 * 1024 * 1024 + 1), token).status, 413);
+    EXPECT_EQ(server.callRaw("POST", "/teams", padded(100 * 1024), token).status, 413);
+    EXPECT_EQ(server.callRaw("PATCH", changes, padded(100 * 1024), token).status, 413);
+}
+
 TEST(TransportLimits, ExtraConnectionsFromOneAddressAreRefusedAtOnceOthersGetIn) {
     TestDatabase db(Backend::Sqlite);
     ServerProcess server(db, {"--max-connections-per-address", "3"});
