@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "download_folder.h"
 #include "drop_catcher.h"
+#include "gl_renderer.h"
 #include "identity.h"
 #include "main_window.h"
 #include "media_server.h"
@@ -47,7 +48,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 HostOptions takeHostOptions(std::vector<std::string>& args) {
     HostOptions options;
     for (auto [name, flag] : {std::pair{"--automation", &options.automation},
-                              std::pair{"--report-first-paint", &options.reportFirstPaint}}) {
+                              std::pair{"--report-first-paint", &options.reportFirstPaint},
+                              std::pair{"--trace-batches", &options.traceBatches}}) {
         auto it = std::find(args.begin(), args.end(), name);
         if (it != args.end()) {
             *flag = true;
@@ -210,6 +212,12 @@ Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_uni
 
     s.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     setUpMainWindow(GTK_WINDOW(s.window), GTK_WIDGET(s.view), context);
+    // Composited by the CPU, a keystroke's frame in the editor took 5 to 8
+    // times as long as painted directly (and opening a view 2 to 4 times):
+    // there the page is painted directly, at the cost of the live backdrop
+    // blur, which only the compositor draws (the glass keeps its fill).
+    if (glDrawnByCpu(s.window))
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     s.windowOps = std::make_unique<WindowOps>(GTK_WINDOW(s.window));
     s.dialogs = std::make_unique<NativeDialogs>(GTK_WINDOW(s.window));
     s.clipboard = std::make_unique<SystemClipboard>(s.dispatcher);
