@@ -94,6 +94,6 @@ export function ratios(ms, result) {
   const p = stats(ms);
   return ['bare text box', '5,000 plain rows'].map((name) => {
     const f = stats(result[name]);
-    return `${(p.median / f.median).toFixed(2)}x / ${(p.p95 / f.p95).toFixed(2)}x the ${name}'s`;
+    return `${(p.median / f.median).toFixed(2)}x / ${(p.p95 / f.p95).toFixed(2)}x the floor of the ${name}`;
   }).join(', ');
 }
