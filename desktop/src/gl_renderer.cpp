@@ -7,7 +7,6 @@
 namespace qelvo::desktop {
 
 bool glDrawnByCpu(GtkWidget* window) {
-    gtk_widget_realize(window);
     GError* error = nullptr;
     GdkGLContext* context = gdk_window_create_gl_context(gtk_widget_get_window(window), &error);
     if (context && !gdk_gl_context_realize(context, &error)) g_clear_object(&context);

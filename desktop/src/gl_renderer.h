@@ -8,8 +8,7 @@
 
 namespace qelvo::desktop {
 
-// True when `window` (realised here if needed) gets no OpenGL context, or one
-// drawn by the CPU.
+// True when the realised `window` gets no OpenGL context, or one drawn by the CPU.
 bool glDrawnByCpu(GtkWidget* window);
 
 }  // namespace qelvo::desktop

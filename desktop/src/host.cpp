@@ -212,12 +212,6 @@ Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_uni
 
     s.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     setUpMainWindow(GTK_WINDOW(s.window), GTK_WIDGET(s.view), context);
-    // Composited by the CPU, a keystroke's frame in the editor took 5 to 8
-    // times as long as painted directly (and opening a view 2 to 4 times):
-    // there the page is painted directly, at the cost of the live backdrop
-    // blur, which only the compositor draws (the glass keeps its fill).
-    if (glDrawnByCpu(s.window))
-        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     s.windowOps = std::make_unique<WindowOps>(GTK_WINDOW(s.window));
     s.dialogs = std::make_unique<NativeDialogs>(GTK_WINDOW(s.window));
     s.clipboard = std::make_unique<SystemClipboard>(s.dispatcher);
@@ -266,6 +260,13 @@ void Host::onQuestion(QuestionHandler handler) {
 int Host::run() {
     gtk_widget_show_all(impl_->window);
     gtk_window_present(GTK_WINDOW(impl_->window));
+    // Composited by the CPU, a keystroke's frame in the editor took 5 to 8
+    // times as long as painted directly (and opening a view 2 to 4 times):
+    // there the page is painted directly, at the cost of the live backdrop
+    // blur, which only the compositor draws (the glass keeps its fill).
+    if (glDrawnByCpu(impl_->window))
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(impl_->view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_web_view_load_uri(impl_->view, pageUri);
     gtk_main();
     return 0;
