@@ -5,7 +5,9 @@
 // - open: from the click on the editor's navigation entry to the first frame
 //   painted with rows;
 // - keystroke to painted frame in a row's text box in the middle of the
-//   document, timed in the page (keystroke_timing.mjs).
+//   document, timed in the page (keystroke_timing.mjs), and its steps.
+// The engine's floor (floor.mjs) runs first, in the same run, and each
+// size's keystroke figures are also printed as ratios to it.
 // Usage: node editor_bench.mjs QELVO QELVO_SERVER ROWS...
 // STYLE=file.css adds a style sheet to the page, to see what the theme costs.
 import { mkdtempSync, readFileSync } from 'node:fs';
@@ -21,7 +23,8 @@ const [app, server, ...sizes] = process.argv.slice(2);
 process.env.QELVO_APP = app;
 process.env.QELVO_SERVER = server;
 const { adminPassword, openApp, signIn, startServer } = await import(path.join(here, '../../tests/ui/app.mjs'));
-const { fmt, load, median, percentile, typeTimed } = await import(path.join(here, 'keystroke_timing.mjs'));
+const { breakdown, fmt, load, median, percentile, typeTimed } = await import(path.join(here, 'keystroke_timing.mjs'));
+const { floor, floorLines, ratios } = await import(path.join(here, 'floor.mjs'));
 
 const keystrokes = 60;
 
@@ -50,7 +53,7 @@ const nav = (label) => `//button[contains(@class,"nav-item")][.//span[normalize-
 async function run(rows) {
   const srv = await startServer();
   const data = mkdtempSync(path.join(tmpdir(), 'qelvo-editor-bench-'));
-  const { driver, close } = await openApp({ server: srv, data });
+  const { driver, close } = await openApp({ server: srv, data, args: ['--trace-batches'] });
   try {
     if (process.env.STYLE) {
       await driver.executeScript('const s = document.createElement("style"); s.textContent = arguments[0]; '
@@ -87,11 +90,16 @@ async function run(rows) {
 }
 
 console.log(`load average at start: ${load()}`);
+// FLOOR=0 leaves the floor out (for quick comparisons of the product alone).
+const floorMs = process.env.FLOOR === '0' ? null : await floor(keystrokes);
+if (floorMs) console.log(`${floorLines(floorMs)}\nload ${load()}`);
 for (const rows of sizes) {
   const { importMs, openMs, keys } = await run(Number(rows));
   const k = keys.filter((x) => x.painted !== null).map((x) => x.painted);
   console.log(`rows=${rows} import=${fmt(importMs)}ms open=${fmt(openMs)}ms keystrokeToPaint median=${fmt(median(k))}ms `
     + `p95=${fmt(percentile(k, 0.95))}ms max=${fmt(Math.max(...k))}ms (n=${k.length} of ${keys.length} input events, `
     + `${keystrokes} keys sent); load ${load()}`);
+  if (floorMs) console.log(`  as ratios (median / p95): ${ratios(k, floorMs)}`);
+  console.log(breakdown(keys));
 }
 console.log(`load average at end: ${load()}`);

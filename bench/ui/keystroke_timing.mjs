@@ -3,38 +3,55 @@
 // after a batch that returns the field's value at or past that input's
 // number (the runtime returns the value with the last input number it has
 // seen), so a keystroke overtaken by the next is timed to the frame showing both.
+// Each input is also timed to the first frame the engine paints after it on
+// its own (what the engine-alone floor measures), and, when the program runs
+// with --trace-batches, split into the steps of its round trip on one clock
+// (the system clock: the page's timeOrigin plus now, the program's stamps).
 // Also the summaries the window benches print.
 import { loadavg } from 'node:os';
 
 export const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 export const percentile = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
+export const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
 export const fmt = (x) => x.toFixed(1);
 // The load averages over 1, 5 and 15 minutes.
 export const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
 
 const timeKeystrokes = `
   const box = document.activeElement;
+  const clock = () => performance.timeOrigin + performance.now();
   const keys = window.__benchKeys = [];
+  const batches = window.__benchBatches = [];
+  const frame = (then) => requestAnimationFrame(() => { const raf = clock(); setTimeout(() => then(raf, clock()), 0); });
   // On window, bubbling: after the runtime has numbered the input.
   window.addEventListener('input', (e) => {
-    if (e.target === box) keys.push({ seq: box.__qseq, at: performance.now(), painted: null });
+    if (e.target !== box) return;
+    const k = { seq: box.__qseq, at: clock(), painted: null, own: null, ownRaf: null, task: null };
+    keys.push(k);
+    setTimeout(() => { k.task = clock() - k.at; }, 0);
+    frame((raf, painted) => { k.ownRaf = raf - k.at; k.own = painted - k.at; });
   });
   qelvo.applyJson = (text) => {
+    const arrived = clock();
     const batch = JSON.parse(text);
     qelvo.apply(batch);
     const mine = (batch.values || []).find(([id]) => id === box.__q);
-    if (!mine) return;
-    const shown = keys.filter((k) => k.painted === null && !k.waiting && k.seq <= mine[2]);
-    for (const k of shown) k.waiting = true;
+    const b = { arrived, applied: clock(), trace: batch.trace || null, seq: mine ? mine[2] : null,
+      ops: batch.ops.length, bytes: text.length, raf: null, painted: null };
+    batches.push(b);
+    const shown = mine ? keys.filter((k) => k.painted === null && !k.waiting && k.seq <= mine[2]) : [];
+    for (const k of shown) { k.waiting = true; k.batch = batches.length - 1; }
     // The same frame test as the runtime's paint report.
-    requestAnimationFrame(() => setTimeout(() => {
-      const now = performance.now();
-      for (const k of shown) k.painted = now - k.at;
-    }, 0));
+    frame((raf, painted) => {
+      b.raf = raf;
+      b.painted = painted;
+      for (const k of shown) k.painted = painted - k.at;
+    });
   };
 `;
 
-// Returns each input event's { seq, at, painted } (painted null when no frame showed it).
+// Returns each input event's { seq, at, painted, own, steps } (painted null
+// when no frame showed it; steps, the round trip's parts, when traced).
 export async function typeTimed(driver, count) {
   await driver.executeScript(timeKeystrokes);
   const box = await driver.switchTo().activeElement();
@@ -44,5 +61,39 @@ export async function typeTimed(driver, count) {
   }
   await driver.wait(async () => driver.executeScript('return window.__benchKeys.every((k) => k.painted !== null)'), 10000)
     .catch(() => {});
-  return driver.executeScript('return window.__benchKeys');
+  const [keys, batches] = await driver.executeScript('return [window.__benchKeys, window.__benchBatches]');
+  for (const k of keys) k.steps = k.batch === undefined ? null : stepsOf(k, batches[k.batch], batches);
+  return keys;
+}
+
+// The steps of one keystroke's round trip, in ms. Program stamps (µs):
+// [first event received, last received, flush began, handled, rendered, diffed, serialised].
+export const stepNames = ['page→program', 'queued', 'handlers', 'render', 'diff', 'serialise', 'program→page',
+  'parse+apply', 'wait for frame', 'style+layout+paint'];
+function stepsOf(k, b, batches) {
+  if (!b.trace || b.painted === null) return null;
+  const t = b.trace.map((x) => x / 1000);
+  const before = batches.filter((x) => x.arrived > k.at && x.arrived < b.arrived).length;
+  return { before, ms: [t[1] - k.at, t[2] - t[1], t[3] - t[2], t[4] - t[3], t[5] - t[4], t[6] - t[5], b.arrived - t[6],
+    b.applied - b.arrived, b.raf - b.applied, b.painted - b.raf] };
+}
+
+// One line per step: median and mean over the keystrokes that have steps.
+export function breakdown(keys) {
+  const traced = keys.filter((k) => k.steps);
+  if (!traced.length) return '  (no trace: run the program with --trace-batches)';
+  const lines = stepNames.map((name, i) => {
+    const xs = traced.map((k) => k.steps.ms[i]);
+    return `  ${name.padEnd(20)} median ${fmt(median(xs)).padStart(6)} ms  mean ${fmt(mean(xs)).padStart(6)} ms`;
+  });
+  const total = traced.map((k) => k.painted);
+  const own = keys.filter((k) => k.own !== null).map((k) => k.own);
+  const extra = traced.map((k) => k.steps.before);
+  lines.push(`  ${'total'.padEnd(20)} median ${fmt(median(total)).padStart(6)} ms  mean ${fmt(mean(total)).padStart(6)} ms`);
+  const ownRaf = keys.filter((k) => k.own !== null).map((k) => k.ownRaf);
+  const task = keys.filter((k) => k.task !== null).map((k) => k.task);
+  lines.push(`  after the input: next task median ${fmt(median(task))} ms, next frame's callbacks ${fmt(median(ownRaf))} ms`);
+  lines.push(`  engine's own frame after the input: median ${fmt(median(own))} ms, p95 ${fmt(percentile(own, 0.95))} ms; `
+    + `batches arriving between an input and its own: mean ${fmt(mean(extra))} (n=${traced.length})`);
+  return lines.join('\n');
 }

@@ -9,11 +9,14 @@
 // carries the field's value at or past that keystroke's input number.
 // Usage (under scripts/with-services.sh, with QELVO_APP, QELVO_SERVER and
 // QELVO_CLI naming the programs): node translation_bench.mjs ROWS...
+// The engine's floor (floor.mjs) runs first, in the same run, and the
+// keystroke figures are also printed as ratios to it.
 // STYLE=file.css adds a style sheet to the page, to compare style rules.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { fmt, load, median, percentile, typeTimed } from './keystroke_timing.mjs';
+import { breakdown, fmt, load, median, percentile, typeTimed } from './keystroke_timing.mjs';
+import { floor, floorLines, ratios } from './floor.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const require = createRequire(path.join(here, '../../tests/ui/package.json'));
@@ -61,7 +64,7 @@ const waitIdle = `const done = arguments[0]; const from = performance.now(); let
   requestAnimationFrame(tick);`;
 
 async function run(server, rows) {
-  const app = await openApp({ server, data: dataWith(rows) });
+  const app = await openApp({ server, data: dataWith(rows), args: ['--trace-batches'] });
   const d = app.driver;
   try {
     await signIn(d, 'admin', adminPassword);
@@ -95,12 +98,17 @@ async function run(server, rows) {
 const server = await startServer();
 try {
   console.log(`load average at start: ${load()}`);
+  const floorMs = await floor(keystrokes);
+  console.log(`${floorLines(floorMs)}\nload ${load()}`);
   for (const rows of sizes) {
     const { opened, keys } = await run(server, rows);
     const k = keys.filter((x) => x.painted !== null).map((x) => x.painted);
     console.log(`rows=${rows} open median=${fmt(median(opened))}ms (of ${opened.map(fmt).join(', ')}) `
       + `keystrokeToPaint median=${fmt(median(k))}ms p90=${fmt(percentile(k, 0.9))}ms max=${fmt(Math.max(...k))}ms `
-      + `(n=${k.length} of ${keys.length} input events, ${keystrokes} keys sent)`);
+      + `p95=${fmt(percentile(k, 0.95))}ms (n=${k.length} of ${keys.length} input events, ${keystrokes} keys sent); `
+      + `load ${load()}`);
+    console.log(`  as ratios (median / p95): ${ratios(k, floorMs)}`);
+    console.log(breakdown(keys));
   }
   console.log(`load average at end: ${load()}`);
 } finally {

@@ -43,6 +43,7 @@ void printHelp() {
         "                         server runs inside the program on 127.0.0.1\n"
         "  --automation           let WebKitWebDriver drive the window (interface tests)\n"
         "  --report-first-paint   print \"first-paint <CLOCK_MONOTONIC ns>\" once the page is on screen\n"
+        "  --trace-batches        stamp each patch batch with the times of its steps (benchmarks)\n"
         "\nQELVO_HOME_URL sets the product's home page (default %s).\n",
         identity::productName, identity::version, identity::description,
         views::changelog::defaultHomePageUrl);
@@ -146,6 +147,7 @@ public:
         ui_.onRenderFailed([this](std::exception_ptr error) {
             if (frame_) frame_->renderFailed(error);
         });
+        ui_.traceBatches(options.traceBatches);
         if (options.reportFirstPaint)
             ui_.onPainted([reported = false](std::uint64_t) mutable {
                 if (reported) return;

@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "download_folder.h"
 #include "drop_catcher.h"
+#include "gl_renderer.h"
 #include "identity.h"
 #include "main_window.h"
 #include "media_server.h"
@@ -47,7 +48,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 HostOptions takeHostOptions(std::vector<std::string>& args) {
     HostOptions options;
     for (auto [name, flag] : {std::pair{"--automation", &options.automation},
-                              std::pair{"--report-first-paint", &options.reportFirstPaint}}) {
+                              std::pair{"--report-first-paint", &options.reportFirstPaint},
+                              std::pair{"--trace-batches", &options.traceBatches}}) {
         auto it = std::find(args.begin(), args.end(), name);
         if (it != args.end()) {
             *flag = true;
@@ -258,6 +260,13 @@ void Host::onQuestion(QuestionHandler handler) {
 int Host::run() {
     gtk_widget_show_all(impl_->window);
     gtk_window_present(GTK_WINDOW(impl_->window));
+    // Composited by the CPU, a keystroke's frame in the editor took 5 to 8
+    // times as long as painted directly (and opening a view 2 to 4 times):
+    // there the page is painted directly, at the cost of the live backdrop
+    // blur, which only the compositor draws (the glass keeps its fill).
+    if (glDrawnByCpu(impl_->window))
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(impl_->view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_web_view_load_uri(impl_->view, pageUri);
     gtk_main();
     return 0;

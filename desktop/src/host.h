@@ -21,6 +21,8 @@ struct HostOptions {
     bool automation = false;
     // Print when the page's first frame is on screen (start-up benchmark).
     bool reportFirstPaint = false;
+    // Stamp each patch batch with the times of its steps (keystroke breakdown benchmark).
+    bool traceBatches = false;
 };
 
 class DropCatcher;

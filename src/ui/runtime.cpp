@@ -1,8 +1,18 @@
 #include "ui/runtime.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace qelvo::ui {
+
+namespace {
+
+std::int64_t nowMicros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 Runtime::Runtime(platform::Dispatcher& dispatcher, Transport& transport, Render render)
     : dispatcher_(dispatcher), transport_(transport), render_(std::move(render)) {}
@@ -30,6 +40,10 @@ void Runtime::receive(std::string_view message) {
             if (painted_ && m.contains("batch") && m["batch"].is_number_unsigned())
                 painted_(m["batch"].get<std::uint64_t>());
         } else if (auto event = parseEvent(m)) {
+            if (trace_) {
+                lastReceived_ = nowMicros();
+                if (queue_.empty()) firstReceived_ = lastReceived_;
+            }
             queue_.push_back(std::move(*event));
             schedule();
         }
@@ -78,13 +92,27 @@ void Runtime::handle(const Event& event, std::vector<ElementId>& inputTargets) {
     dirty_ = true;
 }
 
+void Runtime::appendTrace(std::string& json) {
+    stamps_.push_back(nowMicros());
+    json.pop_back();  // the batch object's closing brace
+    json += ",\"trace\":[";
+    for (std::size_t i = 0; i < stamps_.size(); ++i) json += (i ? "," : "") + std::to_string(stamps_[i]);
+    json += "]}";
+}
+
 void Runtime::flush() {
     scheduled_ = false;
     if (!ready_) return;
+    auto stamp = [this] {
+        if (trace_) stamps_.push_back(nowMicros());
+    };
+    if (trace_) stamps_ = {firstReceived_, lastReceived_};
+    stamp();
     std::vector<ElementId> inputTargets;
     auto events = std::move(queue_);
     queue_.clear();
     for (const auto& e : events) handle(e, inputTargets);
+    stamp();
 
     PatchBatch batch;
     batch.reset = reset_;
@@ -95,7 +123,9 @@ void Runtime::flush() {
     if (dirty_) {
         dirty_ = false;
         try {
-            tree_.update(render_(), batch.ops, changed);
+            NodePtr next = render_();
+            stamp();
+            tree_.update(std::move(next), batch.ops, changed);
         } catch (...) {
             // Nothing of a failed render reaches the page; the next render
             // that succeeds replaces the page's contents whole.
@@ -106,7 +136,10 @@ void Runtime::flush() {
             renderFailed_(std::current_exception());
             return;
         }
+    } else {
+        stamp();  // nothing to render: the render step took no time
     }
+    stamp();
     changed.insert(changed.end(), inputTargets.begin(), inputTargets.end());
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
@@ -124,7 +157,9 @@ void Runtime::flush() {
     reset_ = false;
     if (batch.empty()) return;
     batch.number = ++batchNumber_;
-    transport_.send(toJson(batch, session_));
+    std::string json = toJson(batch, session_);
+    if (trace_) appendTrace(json);
+    transport_.send(std::move(json));
 }
 
 }  // namespace qelvo::ui

@@ -60,6 +60,12 @@ public:
         renderFailed_ = std::move(callback);
     }
 
+    // Stamps every batch with when its steps ran in the program: `"trace":
+    // [first event received, last event received, flush began, handlers done,
+    // rendered, diffed, serialised]`, microseconds on the system clock (the
+    // page's clock too). For the keystroke breakdown benchmark.
+    void traceBatches(bool on) { trace_ = on; }
+
     const MountedTree& tree() const { return tree_; }
     // Number of the last batch sent; the next one carries the effects of the
     // events being handled now.
@@ -73,6 +79,7 @@ private:
     };
     void schedule();
     void flush();
+    void appendTrace(std::string& json);
     void handle(const Event& event, std::vector<ElementId>& inputTargets);
 
     platform::Dispatcher& dispatcher_;
@@ -89,6 +96,10 @@ private:
     std::vector<ElementId> reveals_;
     std::vector<PendingCall> calls_;
     std::unordered_map<ElementId, std::uint64_t> lastSeq_;
+    bool trace_ = false;
+    std::vector<std::int64_t> stamps_;  // the batch being built, when tracing
+    std::int64_t firstReceived_ = 0;
+    std::int64_t lastReceived_ = 0;
     std::function<void(std::uint64_t)> painted_;
     std::function<void(std::exception_ptr)> renderFailed_;
     platform::LifetimeGuard guard_;  // last: ends first

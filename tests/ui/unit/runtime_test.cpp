@@ -163,6 +163,31 @@ TEST(Runtime, ValueChangedByCodeCarriesTheLastSeenSequence) {
     EXPECT_EQ(f.page.page.valueOf(input), "0");
 }
 
+// The stamps are the benchmark's only source for the program's side of a
+// keystroke: all seven, in step order, whether or not anything rendered.
+TEST(Runtime, TracedBatchesCarryTheirStepsInOrderAndUntracedOnesNone) {
+    Fixture f;
+    ElementId input = f.inputId();
+    f.send({{"type", "input"}, {"id", input}, {"value", "1"}, {"seq", 1}});
+    f.dispatcher.runPending();
+    EXPECT_FALSE(f.page.batches.back().contains("trace"));
+
+    f.runtime.traceBatches(true);
+    f.send({{"type", "input"}, {"id", input}, {"value", "12"}, {"seq", 2}});
+    f.send({{"type", "input"}, {"id", input}, {"value", "123"}, {"seq", 3}});
+    f.dispatcher.runPending();
+    f.runtime.call("digits", "focus");
+    f.dispatcher.runPending();
+    for (const auto& batch : {f.page.batches[f.page.batches.size() - 2], f.page.batches.back()}) {
+        ASSERT_TRUE(batch.contains("trace")) << batch;
+        const auto& trace = batch["trace"];
+        ASSERT_EQ(trace.size(), 7u);
+        for (std::size_t i = 2; i < trace.size(); ++i) EXPECT_LE(trace[i - 1], trace[i]) << trace;
+        EXPECT_GT(trace[0], 0);
+    }
+    EXPECT_EQ(f.page.page.valueOf(input), "123");
+}
+
 TEST(Runtime, WidgetCallsGoOutAfterThePatchAndUnknownRefsAreDropped) {
     Fixture f;
     f.runtime.call("digits", "focus");

@@ -1,0 +1,14 @@
+#pragma once
+// What draws the display's OpenGL. The engine composites layered pages with
+// OpenGL; when the CPU draws it (Mesa's llvmpipe, as under Xvfb or on a
+// machine without a usable GPU) every composited frame costs several times
+// the whole frame of a page the engine paints directly.
+
+#include <gtk/gtk.h>
+
+namespace qelvo::desktop {
+
+// True when the realised `window` gets no OpenGL context, or one drawn by the CPU.
+bool glDrawnByCpu(GtkWidget* window);
+
+}  // namespace qelvo::desktop
