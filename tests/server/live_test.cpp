@@ -210,8 +210,9 @@ TEST_F(TwoInstances, AnInstanceThatLostItsListeningConnectionReopensItsSockets) 
     LiveClient member(second->port(), teamId, memberToken);
     ASSERT_EQ(member.status(), 101);
     // Both instances' listening connections of this test's schema (no other test's) end.
-    db->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-             "WHERE query LIKE 'LISTEN %qelvo_live_' || current_schema() || '%'");
+    db->exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+        "WHERE query LIKE 'LISTEN %qelvo_live_' || current_schema() || '%'");
     EXPECT_EQ(member.next(), std::nullopt);
     EXPECT_TRUE(member.closed());
     EXPECT_EQ(member.closeCode(), 1013);  // try again later
