@@ -62,13 +62,13 @@ public:
         boost::asio::post(ws_.get_executor(), [self = this->shared_from_this(), rev] {
             if (rev <= self->latest_) return;
             self->latest_ = rev;
-            if (self->open_ && !self->writing_ && !self->ending_) self->write();
+            if (self->open_ && !self->writing_ && !self->ending_ && !self->finished_) self->write();
         });
     }
 
     void end(LiveEnd why) override {
         boost::asio::post(ws_.get_executor(), [self = this->shared_from_this(), why] {
-            if (self->ending_) return;
+            if (self->ending_ || self->finished_) return;
             self->ending_ = true;
             self->why_ = why;
             if (!self->open_) return;  // the handshake's end closes

@@ -3,10 +3,9 @@
 #include "contract/contract.h"
 #include "fields.h"
 #include "lib/text/trim.h"
+#include "live_notices.h"
 #include "security.h"
 #include "service.h"
-
-#include "live_notices.h"
 #include "validation.h"
 #include "views.h"
 

@@ -2,9 +2,8 @@
 #include "contract/contract.h"
 #include "fields.h"
 #include "lib/text/trim.h"
-#include "service.h"
-
 #include "live_notices.h"
+#include "service.h"
 #include "validation.h"
 #include "views.h"
 

@@ -204,6 +204,25 @@ TEST_F(TwoInstances, AMemberRemovedOnOneLosesTheSocketOnTheOther) {
     EXPECT_EQ(member.closeCode(), policyClose);
 }
 
+// Notices sent while an instance was not listening are lost to it: once it
+// listens again, its sockets close so that their clients pull.
+TEST_F(TwoInstances, AnInstanceThatLostItsListeningConnectionReopensItsSockets) {
+    LiveClient member(second->port(), teamId, memberToken);
+    ASSERT_EQ(member.status(), 101);
+    // Both instances' listening connections of this test's schema (no other test's) end.
+    db->exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+        "WHERE query LIKE 'LISTEN %qelvo_live_' || current_schema() || '%'");
+    EXPECT_EQ(member.next(), std::nullopt);
+    EXPECT_TRUE(member.closed());
+    EXPECT_EQ(member.closeCode(), 1013);  // try again later
+    LiveClient again(second->port(), teamId, memberToken);
+    EXPECT_EQ(again.status(), 101);
+    ASSERT_TRUE(first->call("DELETE", "/teams/" + teamId + "/members/" + memberId, {}, ownerToken).ok());
+    EXPECT_EQ(again.next(), std::nullopt) << "the new listening connection hears the other instance";
+    EXPECT_EQ(again.closeCode(), policyClose);
+}
+
 // Needs POST /api/teams/{id}/changes (the team work data): fails until it is merged.
 TEST_F(TwoInstances, ACommitOnOneIsPushedToTheSocketsOfBoth) {
     LiveClient onFirst(first->port(), teamId, memberToken);
