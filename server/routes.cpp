@@ -195,7 +195,7 @@ std::vector<Route> routeTable(Service& service, const LiveHub& hub) {
 HttpResponse statusAnswer(int status) { return send(refusal(status, statusText(status))); }
 
 std::size_t bodyLimit(const ConnectionLimits& limits, std::string_view method, std::string_view path) {
-    static const std::regex changes(std::string(contract::apiRoot) + path::teams + "/[^/]+/changes");
+    static const std::regex changes(std::string(contract::apiRoot) + path::teams + "/[^/]+" + path::changes);
     if (method == "POST" && std::regex_match(path.begin(), path.end(), changes))
         return limits.maxSyncBodyBytes;
     return limits.maxBodyBytes;
