@@ -169,7 +169,8 @@ public:
         for (std::size_t first = 0; first < records.size(); first += rowsPerStatement) {
             const std::size_t count = std::min(rowsPerStatement, records.size() - first);
             std::string sql =
-                "INSERT INTO team_records (team_id, kind, id, fields, field_revs, deleted, writer, at, rev) VALUES ";
+                "INSERT INTO team_records (team_id, kind, id, fields, field_revs, deleted, writer, at, rev) "
+                "VALUES ";
             SqlParams params;
             for (std::size_t i = 0; i < count; ++i) {
                 const StoredRecord& record = *records[first + i];
@@ -318,8 +319,8 @@ OpResult applyOp(OpContext& ctx, const Op& op) {
 }  // namespace
 
 void appendChange(std::string& out, const StoredRecord& record) {
-    appendChange(out, record.kind, record.id, record.deleted, jsonText(record.fields), record.writer, record.at,
-                 record.rev);
+    appendChange(out, record.kind, record.id, record.deleted, jsonText(record.fields), record.writer,
+                 record.at, record.rev);
 }
 
 ChangePage readChanges(Connection& conn, const std::string& teamId, std::int64_t after, std::int64_t limit) {
@@ -358,8 +359,9 @@ AppliedOps applyOps(Connection& conn, const std::string& teamId, const Writer& w
     // Op numbers applied before this request, and by it: {op: rev}.
     std::map<std::int64_t, std::int64_t> applied;
     if (!request.ops.empty()) {
-        const auto [low, high] = std::minmax_element(request.ops.begin(), request.ops.end(),
-                                                     [](const Op& a, const Op& b) { return a.number < b.number; });
+        const auto [low, high] =
+            std::minmax_element(request.ops.begin(), request.ops.end(),
+                                [](const Op& a, const Op& b) { return a.number < b.number; });
         for (const auto& row :
              conn.query("SELECT op, rev FROM applied_ops WHERE team_id = $1 AND user_id = $2 AND client = $3"
                         " AND op BETWEEN $4 AND $5",
