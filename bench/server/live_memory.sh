@@ -8,27 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 sockets=${1:-1000}
 
-build=build/bench-server
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQELVO_TESTS=OFF >/dev/null
-cmake --build "$build" --target qelvo-server >/dev/null
-server_bin="$build/server/qelvo-server"
+source bench/server/serve.sh
 
-work=$(mktemp -d /tmp/qelvo-live-bench.XXXXXX)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-echo "bench-admin-pass" > "$work/admin-password"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-api="http://127.0.0.1:$port/api"
-
-"$server_bin" --listen "127.0.0.1:$port" --db "$work/server.db" --admin-password-file "$work/admin-password" \
-  --live-per-account $((sockets + 10)) --live-per-address $((sockets + 10)) \
-  --max-connections-per-address $((sockets + 100)) 2>"$work/server.log" &
-server_pid=$!
-for _ in $(seq 200); do curl -sf "$api/health" >/dev/null && break; sleep 0.05; done
+start_server --db "$work/server.db" --live-per-account $((sockets + 10)) --live-per-address $((sockets + 10)) \
+  --max-connections-per-address $((sockets + 100))
 token=$(curl -sf -H 'Content-Type: application/json' -d '{"username":"admin","password":"bench-admin-pass"}' \
   "$api/login" | python3 -c 'import json,sys; print(json.load(sys.stdin)["data"]["token"])')
 
