@@ -6,12 +6,15 @@
 
 namespace qelvo::desktop {
 
-bool glDrawnByCpu(GtkWidget* window) {
+bool glDrawnByCpu() {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_realize(window);
     GError* error = nullptr;
     GdkGLContext* context = gdk_window_create_gl_context(gtk_widget_get_window(window), &error);
     if (context && !gdk_gl_context_realize(context, &error)) g_clear_object(&context);
     if (!context) {
         g_clear_error(&error);
+        gtk_widget_destroy(window);
         return true;
     }
     gdk_gl_context_make_current(context);
@@ -20,6 +23,7 @@ bool glDrawnByCpu(GtkWidget* window) {
                std::strstr(renderer, "swrast") || std::strstr(renderer, "Software Rasterizer");
     gdk_gl_context_clear_current();
     g_object_unref(context);
+    gtk_widget_destroy(window);
     return cpu;
 }
 

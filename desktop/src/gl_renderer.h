@@ -8,7 +8,9 @@
 
 namespace qelvo::desktop {
 
-// True when the realised `window` gets no OpenGL context, or one drawn by the CPU.
-bool glDrawnByCpu(GtkWidget* window);
+// True when the display gives no OpenGL context, or one drawn by the CPU.
+// Asked of a hidden window of its own: a GL context made on the program's
+// window left it refusing some events (a file chooser's drop now and then).
+bool glDrawnByCpu();
 
 }  // namespace qelvo::desktop

@@ -264,7 +264,7 @@ int Host::run() {
     // times as long as painted directly (and opening a view 2 to 4 times):
     // there the page is painted directly, at the cost of the live backdrop
     // blur, which only the compositor draws (the glass keeps its fill).
-    if (glDrawnByCpu(impl_->window))
+    if (glDrawnByCpu())
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(impl_->view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_web_view_load_uri(impl_->view, pageUri);
