@@ -57,6 +57,8 @@ QELVO_RECORD(LineColumns, QELVO_LINE_COLUMNS_FIELDS)
 // held only the writer's own values (shared and apart from the record: few
 // lines have any, and a file's records stay small). `comment` marks a
 // "Comment:" line: kept in its place and moved by the timing tools, never dialogue.
+// `order` sorts the lines of a team's shared document: absent until the
+// server has confirmed the line.
 #define QELVO_SUBTITLE_EVENT_FIELDS(X)   \
     X(std::string, id)                   \
     X(double, start, 0)                  \
@@ -65,7 +67,8 @@ QELVO_RECORD(LineColumns, QELVO_LINE_COLUMNS_FIELDS)
     X(std::optional<std::string>, style) \
     X(std::optional<int>, layer)         \
     X(Shared<LineColumns>, columns)      \
-    X(std::optional<bool>, comment)
+    X(std::optional<bool>, comment)      \
+    X(std::optional<double>, order)
 QELVO_RECORD(SubtitleEvent, QELVO_SUBTITLE_EVENT_FIELDS)
 
 // `columns` holds every column of the style line as read (trimmed): the
@@ -204,6 +207,30 @@ QELVO_RECORD(MuxJob, QELVO_MUX_JOB_FIELDS)
     X(std::string, teamId)
 QELVO_RECORD(QcItem, QELVO_QC_ITEM_FIELDS)
 
+// One change of a team's shared records waiting for the server's answer:
+// `set` holds the fields it sets as a JSON object's text, or `remove` marks
+// a delete. `base` is the team revision the change was made against.
+#define QELVO_SYNC_OP_FIELDS(X)   \
+    X(std::int64_t, op, 0)        \
+    X(std::string, kind)          \
+    X(std::string, id)            \
+    X(std::string, set)           \
+    X(bool, remove, false)        \
+    X(std::int64_t, base, 0)
+QELVO_RECORD(SyncOp, QELVO_SYNC_OP_FIELDS)
+
+// Where this installation stands with one team's shared records (`id` is
+// the team's id): the last team revision applied, this installation's
+// client id for its ops, the next op number and the ops not yet confirmed,
+// oldest first.
+#define QELVO_TEAM_SYNC_FIELDS(X)  \
+    X(std::string, id)             \
+    X(std::string, client)         \
+    X(std::int64_t, rev, 0)        \
+    X(std::int64_t, nextOp, 1)     \
+    X(std::vector<SyncOp>, outbox)
+QELVO_RECORD(TeamSync, QELVO_TEAM_SYNC_FIELDS)
+
 // The top-level fields of the whole state, in the order of the stored form,
 // as X(type, name). Everything that goes over every field (the patch, the
 // JSON reader and writer, the import check) is written from this one list.
@@ -219,7 +246,8 @@ QELVO_RECORD(QcItem, QELVO_QC_ITEM_FIELDS)
     X(SharedList<QcItem>, qc)                   \
     X(std::string, activeView)                  \
     X(std::optional<std::string>, activeTeamId) \
-    X(std::string, editorLayout)
+    X(std::string, editorLayout)                \
+    X(SharedList<TeamSync>, teamSync)
 
 // The whole state. Lists and the document are shared immutable values: a
 // change builds a new AppState that shares every field it did not replace

@@ -35,12 +35,15 @@ void Store::drain() {
 }
 
 void Store::commit(AppState next) {
+    if (recorder_) recorder_(state_, next);
     state_ = std::move(next);
     if (ready_ && saver_) saver_(state_);
     observers_.notify(state_);
 }
 
 void Store::setSaver(Saver saver) { saver_ = std::move(saver); }
+
+void Store::setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
 
 void Store::finishLoad(std::optional<AppState> loaded) {
     if (ready_) return;

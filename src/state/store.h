@@ -23,6 +23,10 @@ public:
     using Operation = std::function<StatePatch(const AppState&)>;
     using Observer = platform::ObserverList<AppState>::Observer;
     using Saver = std::function<void(const AppState&)>;
+    // Sees every change before it is saved and shown, and may add to the new
+    // state: the sync engine writes the ops a change implies into it, so
+    // that one save holds both.
+    using Recorder = std::function<void(const AppState& before, AppState& next)>;
 
     explicit Store(Clock clock = nowMillis);
     Store(const Store&) = delete;
@@ -43,6 +47,7 @@ public:
 
     // Receives every new state once ready, and the loaded state at once.
     void setSaver(Saver saver);
+    void setRecorder(Recorder recorder);
     // Ends loading: the loaded state (when there is one) replaces the current
     // one, the store becomes ready, and the result is saved at once.
     void finishLoad(std::optional<AppState> loaded);
@@ -81,6 +86,7 @@ private:
     AppState state_;
     bool ready_ = false;
     Saver saver_;
+    Recorder recorder_;
     platform::ObserverList<AppState> observers_;
     // Changes requested while one is being applied (by an observer, say)
     // wait here, so each sees the state left by the one before it.
