@@ -41,7 +41,9 @@ std::string writeOwnFormat(const state::SubtitleDoc& doc) {
 
 int parseCommand(const Args& args) {
     auto a = parseArgs(args, {"--encoding"}, {}, 1);
-    printJson(state::toJson(readDocument(a, a.positional[0])));
+    Json doc = state::toJson(readDocument(a, a.positional[0]));
+    doc.erase("id");  // a file read is no team's document and has none
+    printJson(doc);
     return 0;
 }
 

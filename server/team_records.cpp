@@ -2,7 +2,6 @@
 
 #include "contract/contract.h"
 #include "lib/text/json_string.h"
-#include "records/ids.h"
 #include "state/seed.h"
 #include "validation.h"
 
@@ -424,11 +423,11 @@ std::vector<sync::WireRecord> newTeamRecords(const std::string& teamId, std::int
     auto presets = seed.presets.toVector();
     for (auto& preset : presets) preset.teamId = teamId;
     team.presets = records::SharedList(std::move(presets));
-    return sync::teamRecords(team, teamId, {});
+    return sync::teamRecords(team, teamId);
 }
 
 std::vector<sync::WireRecord> builtInTeamRecords(std::int64_t now) {
-    return sync::teamRecords(state::buildSeed(now), contract::builtInTeamId, records::newId("doc"));
+    return sync::teamRecords(state::buildSeed(now), contract::builtInTeamId);
 }
 
 }  // namespace qelvo::server

@@ -10,6 +10,7 @@
 #include "state/seed.h"
 #include "state/sqlite_storage.h"
 #include "state/store.h"
+#include "state/team_document.h"
 #include "virtual_time_dispatcher.h"
 
 #include <benchmark/benchmark.h>
@@ -133,7 +134,7 @@ void BM_EditLineAndHandOver(benchmark::State& bench) {
     Store& store = saving.store;
     int n = 0;
     for (auto _ : bench) {
-        SubtitleDoc doc = *store.state().subtitle;
+        SubtitleDoc doc = *activeDocument(store.state());
         doc.events.update(doc.events.size() / 2,
                           [&](SubtitleEvent& e) { e.text = "改 " + std::to_string(++n); });
         store.setSubtitle(std::move(doc));
@@ -144,8 +145,8 @@ void BM_EditLineAndHandOver(benchmark::State& bench) {
 // the store's own part (new snapshot, observers, hand-over).
 void BM_SetAndHandOver(benchmark::State& bench) {
     SavingStore saving(static_cast<int>(bench.range(0)));
-    auto doc = saving.store.state().subtitle;
-    for (auto _ : bench) saving.store.set(StatePatch{.subtitle = doc});
+    auto docs = saving.store.state().subtitles;
+    for (auto _ : bench) saving.store.set(StatePatch{.subtitles = docs});
 }
 
 // UI thread: a keystroke in the translation view (one segment merged), with the hand-over.
@@ -282,7 +283,7 @@ void BM_ChangesPerSecond(benchmark::State& bench) {
         auto start = SteadyClock::now();
         for (int i = 0; i < rate; ++i) {
             std::this_thread::sleep_until(start + i * std::chrono::microseconds(1000000 / rate));
-            SubtitleDoc doc = *store.state().subtitle;
+            SubtitleDoc doc = *activeDocument(store.state());
             doc.events.update(static_cast<std::size_t>(i), [](SubtitleEvent& e) { e.text += "+"; });
             store.setSubtitle(std::move(doc));
             changed.push_back(SteadyClock::now());

@@ -109,10 +109,12 @@ QELVO_RECORD(SubSection, QELVO_SUB_SECTION_FIELDS)
     X(std::string, pos, "bottom") /* or "top" */
 QELVO_RECORD(PreviewStyle, QELVO_PREVIEW_STYLE_FIELDS)
 
+// A team's current subtitle document (one per team, see state/team_document.h).
 // `sections` holds the sections of the script read, in order (script info,
 // styles, events, fonts, graphics, project data, unknown ones); absent for
 // documents not read from a script holding a section other than styles and events.
 #define QELVO_SUBTITLE_DOC_FIELDS(X)             \
+    X(std::string, id)                           \
     X(std::string, name)                         \
     X(std::string, format) /* "srt" or "ass" */  \
     X(SharedList<SubtitleEvent>, events)         \
@@ -237,7 +239,7 @@ QELVO_RECORD(TeamSync, QELVO_TEAM_SYNC_FIELDS)
 #define QELVO_APP_STATE_FIELDS(X)               \
     X(SharedList<Project>, projects)            \
     X(std::string, activeProjectId)             \
-    X(Shared<SubtitleDoc>, subtitle)            \
+    X(SharedList<SubtitleDoc>, subtitles)       \
     X(SharedList<GlossaryEntry>, glossary)      \
     X(SharedList<Segment>, segments)            \
     X(SharedList<EncodePreset>, presets)        \
@@ -249,7 +251,7 @@ QELVO_RECORD(TeamSync, QELVO_TEAM_SYNC_FIELDS)
     X(std::string, editorLayout)                \
     X(SharedList<TeamSync>, teamSync)
 
-// The whole state. Lists and the document are shared immutable values: a
+// The whole state. Lists are shared immutable values: a
 // change builds a new AppState that shares every field it did not replace
 // (and, within a list, every record it did not replace), so saving and
 // rendering can hold a snapshot without copying or locking.

@@ -110,15 +110,17 @@ public:
     std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
 
     void clear() { body_.reset(); }
-    void push_back(T value) {
+    // Puts the record of another list at the end, shared, not copied.
+    void pushRow(Row row) {
         Body& body = writableBody();
         if (body.size % kChunk == 0) {
             body.chunks.push_back(std::make_shared<Chunk>());
             body.chunks.back()->reserve(kChunk);
         }
-        writableChunk(body, body.chunks.size() - 1).push_back(std::make_shared<const T>(std::move(value)));
+        writableChunk(body, body.chunks.size() - 1).push_back(std::move(row));
         ++body.size;
     }
+    void push_back(T value) { pushRow(std::make_shared<const T>(std::move(value))); }
     void set(std::size_t i, T value) { setRow(i, std::make_shared<const T>(std::move(value))); }
     // Puts the record of another list at `i`, shared, not copied.
     void setRow(std::size_t i, Row row) {

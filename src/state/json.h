@@ -31,10 +31,13 @@ std::string stateText(const Json& json);
 // `base` with every top-level field that `stored` holds replaced by the
 // stored value. A field whose stored value has the wrong type keeps the
 // value of `base`. A `stored` that is not an object gives `base` unchanged.
+// A state of the form with one document for the installation (`subtitle`)
+// gets that document as the stored active team's, under a new id.
 AppState appStateFromJson(const Json& stored, AppState base);
 
-// How a JSON object matches the top-level fields of the state: how many it
-// holds, and the first one held with another type than the stored form's.
+// How a JSON object matches the top-level fields of the state (those of the
+// one-document form included): how many it holds, and the first one held
+// with another type than the stored form's.
 struct StateFieldCheck {
     int known = 0;
     std::optional<std::string> wrongType;

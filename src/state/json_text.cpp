@@ -31,13 +31,15 @@ void put(TextWriter& w, const AppState& s) {
 #undef QELVO_WRITE_FIELD
 }
 
-std::size_t sizeGuess(const SubtitleDoc* doc) { return doc ? 4096 + doc->events.size() * 320 : 4096; }
+std::size_t sizeGuess(const SubtitleDoc& doc) { return doc.events.size() * 320; }
 
 }  // namespace
 
 void writeJsonText(const AppState& state, std::string& out) {
     out.clear();
-    out.reserve(sizeGuess(state.subtitle.get()));
+    std::size_t guess = 4096;
+    for (const SubtitleDoc& doc : state.subtitles) guess += sizeGuess(doc);
+    out.reserve(guess);
     TextWriter w{out};
     put(w, state);
 }
@@ -50,7 +52,7 @@ std::string jsonText(const AppState& state) {
 
 std::string jsonText(const SubtitleDoc& doc) {
     std::string out;
-    out.reserve(sizeGuess(&doc));
+    out.reserve(4096 + sizeGuess(doc));
     TextWriter w{out};
     put(w, doc);
     return out;

@@ -30,4 +30,12 @@ SharedList<T> appended(SharedList<T> list, T record) {
     return list;
 }
 
+// `first` followed by the records of `second`, shared, not copied.
+template <class T>
+SharedList<T> joined(SharedList<T> first, const SharedList<T>& second) {
+    if (first.empty()) return second;
+    for (auto it = second.begin(); it != second.end(); ++it) first.pushRow(it.row());
+    return first;
+}
+
 }  // namespace qelvo::state

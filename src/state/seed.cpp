@@ -84,6 +84,7 @@ AppState buildSeed(std::int64_t now) {
     s.projects.push_back(std::move(project));
 
     SubtitleDoc doc;
+    doc.id = newId("doc");
     doc.name = "sample.srt";
     doc.format = "srt";
     doc.events = subtitle::parseSrt(sampleSrtText());
@@ -93,7 +94,7 @@ AppState buildSeed(std::int64_t now) {
         segments.push_back({newId("seg"), static_cast<int>(i), doc.events[i].text, "", "untranslated",
                             std::nullopt, builtInTeamId});
     }
-    s.subtitle = share(std::move(doc));
+    s.subtitles.push_back(std::move(doc));
     s.segments = SharedList(std::move(segments));
 
     s.glossary = {

@@ -5,13 +5,21 @@
 #include "records/ids.h"
 #include "store.h"
 #include "team.h"
+#include "team_document.h"
 
 namespace qelvo::state {
 
 void Store::setSubtitle(SubtitleDoc doc) {
-    StatePatch p;
-    p.subtitle = share(std::move(doc));
-    set(std::move(p));
+    set([doc = std::move(doc)](const AppState& s) mutable {
+        doc.teamId = teamStamp(s.activeTeamId);
+        if (doc.id.empty()) {
+            const SubtitleDoc* current = activeDocument(s);
+            doc.id = current ? current->id : newId("doc");
+        }
+        StatePatch p;
+        p.subtitles = withTeamDocument(s.subtitles, std::move(doc));
+        return p;
+    });
 }
 
 void Store::importSubtitleText(std::string_view text, std::string name) {
@@ -21,8 +29,8 @@ void Store::importSubtitleText(std::string_view text, std::string name) {
 void Store::importSubtitle(SubtitleDoc read) {
     set([doc = std::move(read)](const AppState& s) mutable {
         std::string stamp = teamStamp(s.activeTeamId);
-        // Only an SRT document carries the team it was imported for.
-        if (doc.format == "srt") doc.teamId = stamp;
+        doc.id = newId("doc");
+        doc.teamId = stamp;
         std::vector<Segment> segments;
         segments.reserve(doc.events.size());
         // Comment lines are notes, not dialogue: they get no segment.
@@ -31,9 +39,12 @@ void Store::importSubtitle(SubtitleDoc read) {
             segments.push_back({newId("seg"), static_cast<int>(segments.size()), e.text, "", "untranslated",
                                 std::nullopt, stamp});
         }
+        // The other teams' segments belong to their own documents.
+        SharedList<Segment> kept = s.segments;
+        kept.eraseIf([&](const Segment& seg) { return seg.teamId == stamp; });
         StatePatch p;
-        p.subtitle = share(std::move(doc));
-        p.segments = SharedList(std::move(segments));
+        p.subtitles = withTeamDocument(s.subtitles, std::move(doc));
+        p.segments = joined(std::move(kept), SharedList(std::move(segments)));
         return p;
     });
 }

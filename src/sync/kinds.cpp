@@ -85,7 +85,7 @@ Json shapeFields(const typename std::remove_cvref_t<decltype(S)>::Record& record
 constexpr Shape<Project, 3> projectShape{{"id", "teamId", "episodes"}, "", false};
 constexpr Shape<Episode, 2> episodeShape{{"id", "roles"}, field::projectId, true};
 constexpr Shape<StageRole, 0> stageShape{{}, field::episodeId, false};
-constexpr Shape<SubtitleDoc, 2> documentShape{{"events", "teamId"}, "", false};
+constexpr Shape<SubtitleDoc, 3> documentShape{{"id", "events", "teamId"}, "", false};
 constexpr Shape<SubtitleEvent, 1> lineShape{{"id"}, field::documentId, true};
 constexpr Shape<Segment, 2> segmentShape{{"id", "teamId"}, field::documentId, false};
 constexpr Shape<GlossaryEntry, 2> glossaryShape{{"id", "teamId"}, "", false};
@@ -146,8 +146,7 @@ bool idFits(const Kind& kind, std::string_view id, const Json& fields) {
            id == stageId(episode->get<std::string>(), key->get<std::string>());
 }
 
-std::vector<WireRecord> teamRecords(const AppState& state, std::string_view teamId,
-                                    const std::string& documentId) {
+std::vector<WireRecord> teamRecords(const AppState& state, std::string_view teamId) {
     std::vector<WireRecord> out;
     auto add = [&](std::string_view kind, std::string id, Json fields) {
         out.push_back({std::string(kind), std::move(id), std::move(fields)});
@@ -166,18 +165,22 @@ std::vector<WireRecord> teamRecords(const AppState& state, std::string_view team
                     childFields(shapeFields<stageShape>(role), field::episodeId, episode.id));
         }
     }
-    if (state.subtitle && state.subtitle->teamId == teamId) {
-        SubtitleDoc bare = *state.subtitle;
+    // The team's document (one at most); the state library's lookup of it is
+    // not part of what the server compiles.
+    const auto doc = std::find_if(state.subtitles.begin(), state.subtitles.end(),
+                                  [&](const SubtitleDoc& d) { return d.teamId == teamId; });
+    if (doc != state.subtitles.end()) {
+        SubtitleDoc bare = *doc;
         bare.events = {};
-        add(kindName::document, documentId, shapeFields<documentShape>(bare));
-        const auto& events = state.subtitle->events;
+        add(kindName::document, doc->id, shapeFields<documentShape>(bare));
+        const auto& events = doc->events;
         for (std::size_t i = 0; i < events.size(); ++i)
             add(kindName::line, events[i].id,
-                childFields(shapeFields<lineShape>(events[i]), field::documentId, documentId, i));
+                childFields(shapeFields<lineShape>(events[i]), field::documentId, doc->id, i));
         for (const Segment& segment : state.segments)
             if (segment.teamId == teamId)
                 add(kindName::segment, segment.id,
-                    childFields(shapeFields<segmentShape>(segment), field::documentId, documentId));
+                    childFields(shapeFields<segmentShape>(segment), field::documentId, doc->id));
     }
     for (const GlossaryEntry& entry : state.glossary)
         if (entry.teamId == teamId) add(kindName::glossary, entry.id, shapeFields<glossaryShape>(entry));

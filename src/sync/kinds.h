@@ -56,14 +56,12 @@ struct WireRecord {
 };
 
 // The part of `state` that belongs to team `teamId`, as wire records:
-// projects, their episodes and the episodes' stages; the subtitle document
-// when it is the team's, under `documentId` (the state's document has no id
-// of its own), its lines and the team's segments; glossary entries, QC
+// projects, their episodes and the episodes' stages; the team's subtitle
+// document (under its own id), its lines and the team's segments; glossary entries, QC
 // items, presets, source and mux jobs. Parents come before their children,
 // and siblings (episodes, lines) get `order` from their place in the list.
 // The server makes a new team's first records from the seed with it; a
 // client makes the records of its first sync with it.
-std::vector<WireRecord> teamRecords(const records::AppState& state, std::string_view teamId,
-                                    const std::string& documentId);
+std::vector<WireRecord> teamRecords(const records::AppState& state, std::string_view teamId);
 
 }  // namespace qelvo::sync

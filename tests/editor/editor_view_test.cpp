@@ -3,6 +3,7 @@
 // import panel) and the operations' own check of the edit right.
 #include "views/editor/editor_view.h"
 #include "../authviews/harness.h"
+#include "state/team_document.h"
 
 #include <fstream>
 
@@ -28,7 +29,7 @@ struct Editor {
         h.show("subtitle");
     }
 
-    const state::SubtitleDoc& doc() { return *h.store.state().subtitle; }
+    const state::SubtitleDoc& doc() { return *state::activeDocument(h.store.state()); }
 
     // Draws every block of the line table, as the page asks when they near the screen.
     void revealRows() {
@@ -104,7 +105,7 @@ TEST(EditorView, FilesDroppedOnTheImportPanel) {
 TEST(EditorView, WithoutTheRightTheOperationsChangeNothing) {
     Editor e(true);
     ASSERT_FALSE(e.h.auth().can("subtitle"));
-    const auto before = e.h.store.state().subtitle;
+    const auto before = state::activeDocumentRow(e.h.store.state());
     e.revealRows();
     auto rows = e.h.all(byClass("line-row"));
     ASSERT_EQ(rows.size(), before->events.size());
@@ -120,7 +121,7 @@ TEST(EditorView, WithoutTheRightTheOperationsChangeNothing) {
     }
     e.h.drops.next = {e.file("x.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n")};
     e.h.fire(e.h.one(byClass("import-panel")), {{"type", "drop"}});
-    EXPECT_EQ(e.h.store.state().subtitle, before);
+    EXPECT_EQ(state::activeDocumentRow(e.h.store.state()), before);
 
     // Selecting a line and switching the layout still work.
     e.h.click(e.h.all(byClass("line-row"))[1]);

@@ -129,14 +129,15 @@ TEST(RecordDescription, EveryRecordRoundTripsAndEditsFieldByField) {
     expectDescriptionHolds(
         PreviewStyle{"serif", 40.5, true, true, true, true, "#ff0000", "#000000", 0.25, false, "top"},
         PreviewStyle{});
-    SubtitleDoc doc{"ep1.ass",
-                    "ass",
-                    {{"ev_1", 0, 1000, "你好"}},
-                    {kStyle},
-                    "t_1",
-                    PreviewStyle{},
-                    std::vector<SubSection>{{"[Script Info]", "Title: x\n"}}};
-    expectDescriptionHolds(doc, SubtitleDoc{"ep1.srt", "srt"});
+    SubtitleDoc doc{.id = "doc_1",
+                    .name = "ep1.ass",
+                    .format = "ass",
+                    .events = {{"ev_1", 0, 1000, "你好"}},
+                    .styles = {kStyle},
+                    .teamId = "t_1",
+                    .previewStyle = PreviewStyle{},
+                    .sections = std::vector<SubSection>{{"[Script Info]", "Title: x\n"}}};
+    expectDescriptionHolds(doc, SubtitleDoc{"doc_2", "ep1.srt", "srt"});
     expectDescriptionHolds(Segment{"sg_1", 4, "こんにちは", "你好", "translated", "小林", "t_1"},
                            Segment{"sg_2", 0, "a", "", "untranslated"});
     expectDescriptionHolds(GlossaryEntry{"g_1", "先輩", "前辈", "敬称", "t_1"}, GlossaryEntry{});

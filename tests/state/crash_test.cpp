@@ -6,6 +6,7 @@
 #include "state/secret_service_storage.h"
 #include "state/sqlite_storage.h"
 #include "state/store.h"
+#include "state/team_document.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(CrashChild, DISABLED_SavesUntilKilled) {
     Persistence persistence(kv, credentials, ui);
     persistence.attach(store);
     ASSERT_TRUE(testing::pumpUntil(ui, [&] { return store.ready(); }));
-    if (store.state().subtitle->events.size() < 500) {
+    if (activeDocument(store.state())->events.size() < 500) {
         std::string srt;
         for (int i = 0; i < 500; ++i) {
             srt += std::to_string(i + 1) + "\n00:00:01,000 --> 00:00:02,000\n第 " + std::to_string(i) +

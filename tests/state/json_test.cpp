@@ -2,6 +2,7 @@
 #include "state/json_text.h"
 #include "state/sealed_state.h"
 #include "state/seed.h"
+#include "state/team_document.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,15 @@ namespace {
 AppState richState() {
     AppState s = buildSeed(1700000000123);
     SubtitleDoc doc;
+    doc.id = "doc_ep1";
     doc.name = "ep1.ass";
     doc.format = "ass";
     doc.events = {{"a_1", 1000, 2500.5, "一\n二", "Default", 1}, {"id_2", 0, 10, "x", {}, {}}};
     doc.styles = {{"Default", "Microsoft YaHei", 48, "&H00FFFFFF", true, false, 8}};
     doc.previewStyle = PreviewStyle{};
     doc.previewStyle->bgAlpha = 0.25;
-    s.subtitle = share(doc);
+    doc.teamId = "t_x";
+    s.subtitles.push_back(doc);
     s.projects.update(0, [](Project& project) {
         project.episodes[0].roles[1].owner = "小林";
         project.episodes[0].roles[1].note = "";
@@ -50,12 +53,15 @@ TEST(Json, AbsentOptionalFieldsAreLeftOut) {
     const Json& role = j["projects"][0]["episodes"][0]["roles"][0];
     EXPECT_FALSE(role.contains("owner"));
     EXPECT_FALSE(role.contains("note"));
-    const Json& event = j["subtitle"]["events"][0];
+    const Json& document = j["subtitles"][0];
+    EXPECT_TRUE(document["id"].get<std::string>().starts_with("doc_"));
+    EXPECT_EQ(document["teamId"], "t_qelvo");
+    const Json& event = document["events"][0];
     EXPECT_FALSE(event.contains("style"));
     EXPECT_FALSE(event.contains("layer"));
     EXPECT_FALSE(event.contains("comment"));
-    EXPECT_FALSE(j["subtitle"].contains("sections"));
-    EXPECT_FALSE(j["subtitle"].contains("previewStyle"));
+    EXPECT_FALSE(document.contains("sections"));
+    EXPECT_FALSE(document.contains("previewStyle"));
     EXPECT_FALSE(j["presets"][0].contains("targetBitrate"));
     EXPECT_FALSE(j["sourceJobs"][0].contains("note"));
     EXPECT_FALSE(j["segments"][0].contains("owner"));
@@ -88,7 +94,7 @@ TEST(Json, KeptScriptPartsSurviveTheStoredForm) {
 
 TEST(Json, WholeNumbersHaveNoFraction) {
     Json j = toJson(richState());
-    EXPECT_EQ(j["subtitle"]["events"][0].dump(-1),
+    EXPECT_EQ(j["subtitles"][1]["events"][0].dump(-1),
               R"({"end":2500.5,"id":"a_1","layer":1,"start":1000,"style":"Default","text":"一\n二"})");
     EXPECT_EQ(j["presets"][0]["crf"].dump(), "23");
     EXPECT_EQ(j["projects"][0]["createdAt"].dump(), "1700000000123");
@@ -102,7 +108,8 @@ TEST(Json, StoredFieldsReplaceOnlyWhatTheyHold) {
     AppState s = appStateFromJson(stored, base);
     EXPECT_EQ(s.editorLayout, "lr");
     EXPECT_TRUE(s.muxJobs.empty());
-    EXPECT_EQ(s.subtitle->name, "ep1.ass");
+    ASSERT_NE(teamDocument(s, "t_x"), nullptr);
+    EXPECT_EQ(teamDocument(s, "t_x")->name, "ep1.ass");
     EXPECT_FALSE(s.activeTeamId);
     EXPECT_EQ(s.presets.size(), 2u);
 }
@@ -126,22 +133,24 @@ TEST(Json, ReadersDefaultWhatTheyCannotUse) {
              EXPECT_TRUE(s.projects.front().episodes.empty());
              EXPECT_EQ(s.projects.front().createdAt, 0);
          }},
-        {R"({"subtitle": {"events": [{"start": "1", "end": null, "layer": 1.6, "style": 5}],
-             "styles": [{"fontsize": "big", "bold": 1}], "previewStyle": {"pos": "top"}}})",
+        {R"({"subtitles": [{"teamId": "t_qelvo", "events": [{"start": "1", "end": null, "layer": 1.6, "style": 5}],
+             "styles": [{"fontsize": "big", "bold": 1}], "previewStyle": {"pos": "top"}}, 4]})",
          [](const AppState& s) {
-             ASSERT_EQ(s.subtitle->events.size(), 1u);
-             const auto& e = s.subtitle->events[0];
+             ASSERT_EQ(s.subtitles.size(), 1u);
+             const SubtitleDoc& doc = *activeDocument(s);
+             ASSERT_EQ(doc.events.size(), 1u);
+             const auto& e = doc.events[0];
              EXPECT_EQ(e.start, 0);
              EXPECT_EQ(e.layer, 2);
              EXPECT_FALSE(e.style);
-             EXPECT_EQ(s.subtitle->styles[0].fontsize, 48);
-             EXPECT_FALSE(s.subtitle->styles[0].bold);
-             EXPECT_EQ(s.subtitle->previewStyle->pos, "top");
-             EXPECT_EQ(s.subtitle->previewStyle->fontSize, 34);
+             EXPECT_EQ(doc.styles[0].fontsize, 48);
+             EXPECT_FALSE(doc.styles[0].bold);
+             EXPECT_EQ(doc.previewStyle->pos, "top");
+             EXPECT_EQ(doc.previewStyle->fontSize, 34);
          }},
-        {R"({"subtitle": [], "segments": {}, "activeTeamId": null})",
+        {R"({"subtitles": {}, "subtitle": [], "segments": {}, "activeTeamId": null})",
          [&](const AppState& s) {
-             EXPECT_EQ(s.subtitle, base.subtitle);
+             EXPECT_TRUE(s.subtitles.sameAs(base.subtitles));
              EXPECT_TRUE(s.segments.sameAs(base.segments));
              EXPECT_FALSE(s.activeTeamId);
          }},
@@ -153,6 +162,52 @@ TEST(Json, ReadersDefaultWhatTheyCannotUse) {
         ASSERT_FALSE(stored.is_discarded());
         c.check(appStateFromJson(stored, base));
     }
+}
+
+// Before each team had its own document, the state held one, under `subtitle`.
+TEST(Json, TheOneDocumentOfAnEarlierStateBecomesTheActiveTeams) {
+    const AppState base = buildSeed();
+    struct Case {
+        const char* stored;
+        std::vector<std::string> teams;  // of the documents read, in order
+    } cases[] = {
+        {R"({"subtitle": {"name": "ep1.ass", "format": "ass", "events": [{"id": "ev_1", "text": "a"}]},
+            "activeTeamId": "t_b"})",
+         {"t_b"}},
+        // An SRT document carried the team it was imported for, which need not be the active one.
+        {R"({"subtitle": {"name": "ep1.srt", "format": "srt", "teamId": "t_c"}, "activeTeamId": "t_b"})",
+         {"t_b"}},
+        {R"({"subtitle": {"name": "ep1.srt", "format": "srt"}, "activeTeamId": null})", {"t_qelvo"}},
+        {R"({"subtitle": {"name": "ep1.srt", "format": "srt"}})", {"t_qelvo"}},
+        {R"({"subtitle": null, "activeTeamId": "t_b"})", {}},
+        // The present form wins over the earlier one.
+        {R"({"subtitles": [{"id": "doc_b", "name": "b.srt", "teamId": "t_b"}], "subtitle": {"name": "old"}})",
+         {"t_b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        AppState s = appStateFromJson(Json::parse(c.stored), base);
+        std::vector<std::string> teams;
+        for (const SubtitleDoc& doc : s.subtitles) {
+            teams.push_back(doc.teamId.value_or("(none)"));
+            EXPECT_NE(doc.name, "old");
+            EXPECT_TRUE(doc.id.starts_with("doc_")) << doc.id;
+            EXPECT_NE(doc.id, activeDocument(base)->id);
+        }
+        EXPECT_EQ(teams, c.teams);
+    }
+
+    const AppState read = appStateFromJson(Json::parse(cases[0].stored), base);
+    const SubtitleDoc& doc = *activeDocument(read);
+    EXPECT_EQ(doc.name, "ep1.ass");
+    ASSERT_EQ(doc.events.size(), 1u);
+    EXPECT_EQ(doc.events[0].id, "ev_1");
+    // Written again, it is of the present form only.
+    const Json written = toJson(read);
+    EXPECT_FALSE(written.contains("subtitle"));
+    EXPECT_EQ(written["subtitles"][0]["id"], doc.id);
+    EXPECT_EQ(checkStateFields(Json::parse(cases[0].stored)).known, 2);
+    EXPECT_EQ(checkStateFields(Json::parse(R"({"subtitle": []})")).wrongType, "subtitle");
 }
 
 TEST(Json, PresetOverABase) {

@@ -6,6 +6,7 @@
 #include "state/seed.h"
 #include "state/sqlite_storage.h"
 #include "state/store.h"
+#include "state/team_document.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,40 @@ TEST_F(PersistenceTest, TopLevelFieldsMissingFromTheStoredStateTakeSeedValues) {
     EXPECT_EQ(toJson(s)["projects"], stored["projects"]);
 }
 
+// A state saved while the installation had one document for every team.
+TEST_F(PersistenceTest, TheDocumentOfAnEarlierStoredStateBecomesTheActiveTeams) {
+    {
+        auto run = start();  // makes the device key
+        ASSERT_TRUE(waitStored(run->store.state()));
+    }
+    const std::string earlier =
+        R"({"projects":[],"activeProjectId":"","subtitle":{"name":"ep1.ass","format":"ass","events":[)"
+        R"({"id":"ev_1","start":1000,"end":2000,"text":"一","style":"Default"},)"
+        R"({"id":"ev_2","start":3000,"end":4000,"text":"二","comment":true}],"styles":[{"name":"Default",)"
+        R"("fontname":"Arial","fontsize":48,"primaryColour":"&H00FFFFFF","bold":false,"italic":false,)"
+        R"("alignment":2}]},"glossary":[],"segments":[{"id":"seg_1","index":0,"source":"一","target":"One",)"
+        R"("status":"translated","teamId":"t_b"}],"presets":[],"sourceJobs":[],"muxJobs":[],"qc":[],)"
+        R"("activeView":"subtitle","activeTeamId":"t_b","editorLayout":"lr"})";
+    auto key = parseDeviceKey(*keyText());
+    putStoredText(*seal(earlier, *key));
+
+    auto run = start();
+    const AppState& s = run->store.state();
+    ASSERT_EQ(s.subtitles.size(), 1u);
+    const SubtitleDoc& doc = s.subtitles[0];
+    EXPECT_EQ(activeDocument(s), &doc);
+    EXPECT_EQ(doc.teamId, "t_b");
+    EXPECT_TRUE(doc.id.starts_with("doc_"));
+    EXPECT_EQ(doc.name, "ep1.ass");
+    ASSERT_EQ(doc.events.size(), 2u);
+    EXPECT_EQ(doc.events[1].comment, true);
+    EXPECT_EQ(s.segments[0].target, "One");
+    // Written back at once in the present form, under the id it was given.
+    ASSERT_TRUE(waitStored(s));
+    EXPECT_FALSE(storedJson()->contains("subtitle"));
+    EXPECT_EQ(storedJson()->at("subtitles")[0]["id"], doc.id);
+}
+
 TEST_F(PersistenceTest, AnUnreadableStoredStateGivesTheSeedWhichIsWrittenOverIt) {
     struct Case {
         const char* what;
@@ -234,7 +269,7 @@ TEST_F(PersistenceTest, TheLastChangesSurviveAnImmediateStop) {
     }
     auto run = start();
     EXPECT_EQ(run->store.state().activeView, "v4");
-    EXPECT_EQ(run->store.state().subtitle->events.size(), 3000u);
+    EXPECT_EQ(activeDocument(run->store.state())->events.size(), 3000u);
 }
 
 TEST_F(PersistenceTest, ADamagedDeviceKeyIsKeptAndNothingIsOverwritten) {

@@ -84,23 +84,26 @@ TEST(Seed, HoldsTheSampleRecords) {
     EXPECT_EQ(p.createdAt, 1700000000000);
     EXPECT_EQ(s.activeProjectId, p.id);
 
-    ASSERT_EQ(s.subtitle->events.size(), 4u);
-    EXPECT_EQ(s.subtitle->name, "sample.srt");
-    EXPECT_EQ(s.subtitle->format, "srt");
-    EXPECT_EQ(s.subtitle->teamId, "t_qelvo");
-    EXPECT_TRUE(s.subtitle->styles.empty());
-    const SubtitleEvent& first = s.subtitle->events[0];
+    ASSERT_EQ(s.subtitles.size(), 1u);
+    const SubtitleDoc& doc = s.subtitles[0];
+    ASSERT_EQ(doc.events.size(), 4u);
+    EXPECT_TRUE(doc.id.starts_with("doc_"));
+    EXPECT_EQ(doc.name, "sample.srt");
+    EXPECT_EQ(doc.format, "srt");
+    EXPECT_EQ(doc.teamId, "t_qelvo");
+    EXPECT_TRUE(doc.styles.empty());
+    const SubtitleEvent& first = doc.events[0];
     EXPECT_EQ(first.start, 1000);
     EXPECT_EQ(first.end, 4500);
     EXPECT_EQ(first.text, "お疲れ様です、先輩。\n今天也辛苦了，前辈。");
     EXPECT_TRUE(first.id.starts_with("s_"));
-    EXPECT_EQ(s.subtitle->events[3].start, 15500);
+    EXPECT_EQ(doc.events[3].start, 15500);
 
     ASSERT_EQ(s.segments.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         const Segment& seg = s.segments[i];
         EXPECT_EQ(seg.index, i);
-        EXPECT_EQ(seg.source, s.subtitle->events[i].text);
+        EXPECT_EQ(seg.source, doc.events[i].text);
         EXPECT_EQ(seg.target, "");
         EXPECT_EQ(seg.status, "untranslated");
     }

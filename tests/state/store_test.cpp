@@ -1,5 +1,6 @@
 #include "state/store.h"
 #include "state/team.h"
+#include "state/team_document.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ struct StoreTest : ::testing::Test {
         saved.clear();
     }
     const AppState& s() const { return store.state(); }
+    const SubtitleDoc& doc() const { return *activeDocument(s()); }
 };
 
 TEST_F(StoreTest, AChangeSharesEveryFieldItDoesNotReplace) {
@@ -28,7 +30,7 @@ TEST_F(StoreTest, AChangeSharesEveryFieldItDoesNotReplace) {
     store.setEditorLayout("tb");
     EXPECT_EQ(s().editorLayout, "tb");
     EXPECT_TRUE(s().projects.sameAs(before.projects));
-    EXPECT_EQ(s().subtitle, before.subtitle);
+    EXPECT_TRUE(s().subtitles.sameAs(before.subtitles));
     EXPECT_TRUE(s().segments.sameAs(before.segments));
     store.addGlossary("a", "b", "");
     EXPECT_FALSE(s().glossary.sameAs(before.glossary));
@@ -113,12 +115,12 @@ TEST_F(StoreTest, AOneRecordChangeKeepsEveryOtherRecord) {
     EXPECT_EQ(before.segments[1].target, "");  // the old snapshot is untouched
     EXPECT_EQ(s().segments[1].target, "乙");
 
-    SubtitleDoc doc = *s().subtitle;
-    doc.events.update(2, [](SubtitleEvent& e) { e.text = "丙"; });
-    store.setSubtitle(std::move(doc));
-    EXPECT_EQ(s().subtitle->events.row(0), before.subtitle->events.row(0));
-    EXPECT_NE(s().subtitle->events.row(2), before.subtitle->events.row(2));
-    EXPECT_EQ(before.subtitle->events[2].text, "c");
+    SubtitleDoc edited = doc();
+    edited.events.update(2, [](SubtitleEvent& e) { e.text = "丙"; });
+    store.setSubtitle(std::move(edited));
+    EXPECT_EQ(doc().events.row(0), activeDocument(before)->events.row(0));
+    EXPECT_NE(doc().events.row(2), activeDocument(before)->events.row(2));
+    EXPECT_EQ(activeDocument(before)->events[2].text, "c");
 
     store.delGlossary("g_nothing");  // a removal that matches nothing copies nothing
     EXPECT_TRUE(s().glossary.sameAs(before.glossary));
@@ -165,12 +167,11 @@ TEST_F(StoreTest, ImportReadsAssByItsFirstCharacterWhateverTheName) {
         "Comment: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,a translator's note\n"
         "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,你好\n",
         "clip.srt");
-    const SubtitleDoc& doc = *s().subtitle;
-    EXPECT_EQ(doc.format, "ass");
-    EXPECT_EQ(doc.name, "clip.srt");
-    EXPECT_FALSE(doc.teamId);
-    EXPECT_FALSE(doc.styles.empty());
-    ASSERT_EQ(doc.events.size(), 2u);
+    EXPECT_EQ(doc().format, "ass");
+    EXPECT_EQ(doc().name, "clip.srt");
+    EXPECT_EQ(doc().teamId, "t_qelvo");
+    EXPECT_FALSE(doc().styles.empty());
+    ASSERT_EQ(doc().events.size(), 2u);
     // The comment line is kept in the document but is not dialogue to translate.
     ASSERT_EQ(s().segments.size(), 1u);
     EXPECT_EQ(s().segments.front().source, "你好");
@@ -178,8 +179,11 @@ TEST_F(StoreTest, ImportReadsAssByItsFirstCharacterWhateverTheName) {
     EXPECT_EQ(s().segments.front().teamId, "t_qelvo");
 }
 
-TEST_F(StoreTest, ImportReplacesTheSegmentsOfEveryTeamAndKeepsFileOrder) {
+TEST_F(StoreTest, ImportReplacesOnlyTheActiveTeamsDocumentAndSegmentsInFileOrder) {
+    const AppState seeded = s();
+    const SubtitleDoc& seedDoc = *teamDocument(seeded, "t_qelvo");
     store.setActiveTeam("t_b");
+    EXPECT_EQ(activeDocument(s()), nullptr);  // a team starts without a document
     SharedList<Segment> others = s().segments;
     others.push_back({"seg_other", 9, "x", "y", "reviewed", {}, "t_c"});
     store.set(StatePatch{.segments = others});
@@ -189,31 +193,100 @@ TEST_F(StoreTest, ImportReplacesTheSegmentsOfEveryTeamAndKeepsFileOrder) {
         "2\n00:00:05,000 --> 00:00:06,000\nlater\n\n"
         "1\n00:00:01,000 --> 00:00:02,000\nearlier\n",
         "pasted.srt");
-    const SubtitleDoc& doc = *s().subtitle;
-    EXPECT_EQ(doc.format, "srt");
-    EXPECT_EQ(doc.teamId, "t_b");
-    ASSERT_EQ(doc.events.size(), 2u);
-    EXPECT_EQ(doc.events[0].text, "later");
-    const auto& segs = s().segments;
-    ASSERT_EQ(segs.size(), 2u);
-    EXPECT_EQ(segs[0].index, 0);
-    EXPECT_EQ(segs[0].source, "later");
-    EXPECT_EQ(segs[1].source, "earlier");
-    for (const auto& seg : segs) {
-        EXPECT_EQ(seg.teamId, "t_b");
+    EXPECT_EQ(doc().format, "srt");
+    EXPECT_EQ(doc().teamId, "t_b");
+    EXPECT_TRUE(doc().id.starts_with("doc_"));
+    ASSERT_EQ(doc().events.size(), 2u);
+    EXPECT_EQ(doc().events[0].text, "later");
+    // Every other team keeps its document and its segments, shared.
+    ASSERT_EQ(s().subtitles.size(), 2u);
+    EXPECT_EQ(teamDocument(s(), "t_qelvo"), &seedDoc);
+    std::vector<Segment> mine;
+    std::size_t kept = 0;
+    for (auto it = s().segments.begin(); it != s().segments.end(); ++it) {
+        if (it->teamId == "t_b")
+            mine.push_back(*it);
+        else
+            kept += it.row() == others.row(kept) ? 1 : 0;
+    }
+    EXPECT_EQ(kept, others.size());
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[0].index, 0);
+    EXPECT_EQ(mine[0].source, "later");
+    EXPECT_EQ(mine[1].source, "earlier");
+    for (const auto& seg : mine) {
         EXPECT_EQ(seg.status, "untranslated");
         EXPECT_TRUE(seg.id.starts_with("seg_"));
     }
     EXPECT_TRUE(s().glossary.sameAs(glossary));
+
+    // A second import in the same team is a new document in the place of the first.
+    const std::string firstId = doc().id;
+    store.importSubtitleText("1\n00:00:01,000 --> 00:00:02,000\nagain\n", "again.srt");
+    EXPECT_EQ(s().subtitles.size(), 2u);
+    EXPECT_NE(doc().id, firstId);
+    EXPECT_EQ(doc().name, "again.srt");
+    EXPECT_EQ(s().segments.size(), others.size() + 1);
+}
+
+TEST_F(StoreTest, EachTeamShowsItsOwnDocument) {
+    const std::string seedId = doc().id;
+    store.setActiveTeam("t_b");
+    store.importSubtitleText("1\n00:00:01,000 --> 00:00:02,000\nB\n", "b.srt");
+    const std::string bId = doc().id;
+    struct Case {
+        std::optional<std::string> team;
+        std::optional<std::string> shownId;  // none: the team has no document
+    } cases[] = {{"t_qelvo", seedId}, {"t_b", bId}, {std::nullopt, seedId}, {"t_c", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.team.value_or("(none)"));
+        store.setActiveTeam(c.team);
+        const SubtitleDoc* shown = activeDocument(s());
+        EXPECT_EQ(shown ? std::optional(shown->id) : std::nullopt, c.shownId);
+        EXPECT_EQ(activeDocumentRow(s()).get(), shown);
+    }
+}
+
+TEST_F(StoreTest, SetSubtitleReplacesTheActiveTeamsDocumentUnderItsId) {
+    const AppState seeded = s();
+    const std::string seedId = doc().id;
+    struct Case {
+        const char* name;
+        std::optional<std::string> team;
+        std::string givenId, givenTeam;
+        std::string shownId;  // "new": an id made for it
+    } cases[] = {
+        {"no id keeps the document's", "t_qelvo", "", "t_other", seedId},
+        {"the same id", "t_qelvo", seedId, "", seedId},
+        {"another id is taken", "t_qelvo", "doc_given", "", "doc_given"},
+        {"a team without a document gets one", "t_b", "", "", "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.set(StatePatch{.subtitles = seeded.subtitles, .activeTeamId = c.team});
+        SubtitleDoc given{.id = c.givenId, .name = "given.srt", .format = "srt"};
+        if (!c.givenTeam.empty()) given.teamId = c.givenTeam;
+        store.setSubtitle(given);
+        EXPECT_EQ(doc().name, "given.srt");
+        EXPECT_EQ(doc().teamId, c.team);
+        if (c.shownId == "new")
+            EXPECT_TRUE(doc().id.starts_with("doc_") && doc().id != seedId) << doc().id;
+        else
+            EXPECT_EQ(doc().id, c.shownId);
+        // One document per team, the others untouched.
+        for (const SubtitleDoc& other : s().subtitles)
+            if (other.teamId != c.team) EXPECT_EQ(&other, teamDocument(seeded, *other.teamId));
+        EXPECT_EQ(s().subtitles.size(), c.team == "t_b" ? 2u : 1u);
+    }
 }
 
 TEST_F(StoreTest, ImportOfUnrecognisedTextGivesAnEmptyDocument) {
     store.importSubtitleText("nothing to see", "x.srt");
-    EXPECT_TRUE(s().subtitle->events.empty());
+    EXPECT_TRUE(doc().events.empty());
     EXPECT_TRUE(s().segments.empty());
     store.importSubtitleText("[nothing]", "x.ass");
-    EXPECT_TRUE(s().subtitle->events.empty());
-    EXPECT_EQ(s().subtitle->styles.size(), 1u);
+    EXPECT_TRUE(doc().events.empty());
+    EXPECT_EQ(doc().styles.size(), 1u);
 }
 
 TEST_F(StoreTest, UpsertPresetKeepsPlaceOrAppendsAndRestamps) {

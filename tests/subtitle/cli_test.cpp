@@ -39,6 +39,7 @@ TEST_F(Cli, ParsePrintsTheDocument) {
     EXPECT_EQ(doc["name"], "one.ass");
     EXPECT_EQ(doc["format"], "ass");
     EXPECT_FALSE(doc.contains("teamId"));
+    EXPECT_FALSE(doc.contains("id"));
     ASSERT_EQ(doc["styles"].size(), 1u);
     EXPECT_EQ(doc["styles"][0]["alignment"], 8);
     ASSERT_EQ(doc["events"].size(), 1u);

@@ -37,6 +37,7 @@ TEST(Kinds, ValuesFitTheFieldsOfTheRecordDescriptions) {
         {"episode", "projectId", "pr_1", FieldFit::Fits},
         {"stage", "episodeId", "ep_1", FieldFit::Fits},
         {"document", "events", Json::array(), FieldFit::Unknown},
+        {"document", "id", "doc_x", FieldFit::Unknown},  // the record's id, not a field
         {"document", "styles", Json::array(), FieldFit::Fits},
         {"document", "previewStyle", Json{{"bold", true}}, FieldFit::Fits},
         {"muxJob", "tracks", Json::object(), FieldFit::WrongType},
@@ -81,6 +82,31 @@ TEST(Kinds, AStageIsNamedByItsEpisodeAndKey) {
     EXPECT_FALSE(idFits(stage, "ep_1:tlc", fields));
     EXPECT_FALSE(idFits(stage, "ep_1:tl", Json{{"key", "tl"}}));
     EXPECT_TRUE(idFits(*findKind("qc"), "anything", Json::object()));
+}
+
+TEST(Kinds, ATeamsRecordsCarryItsOwnDocumentUnderItsId) {
+    records::AppState state;
+    state.subtitles = {
+        {.id = "doc_a", .name = "a.srt", .events = {{.id = "ev_a", .text = "甲"}}, .teamId = "t_a"},
+        {.id = "doc_b", .name = "b.srt", .events = {{.id = "ev_b1"}, {.id = "ev_b2"}}, .teamId = "t_b"},
+    };
+    state.segments = {{.id = "seg_a", .teamId = "t_a"}, {.id = "seg_b", .teamId = "t_b"}};
+
+    const auto recordsOf = [&](std::string_view teamId) {
+        std::vector<std::string> out;
+        for (const WireRecord& r : teamRecords(state, teamId)) {
+            std::string link = r.fields.value("documentId", "");
+            out.push_back(r.kind + " " + r.id + (link.empty() ? "" : " -> " + link));
+        }
+        return out;
+    };
+    EXPECT_EQ(recordsOf("t_b"), (std::vector<std::string>{"document doc_b", "line ev_b1 -> doc_b",
+                                                          "line ev_b2 -> doc_b", "segment seg_b -> doc_b"}));
+    EXPECT_EQ(recordsOf("t_c"), std::vector<std::string>{});
+
+    const Json document = teamRecords(state, "t_a").front().fields;
+    EXPECT_EQ(document.value("name", ""), "a.srt");
+    for (const char* hidden : {"id", "teamId", "events"}) EXPECT_FALSE(document.contains(hidden)) << hidden;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 //
 //     kit::VirtualList<state::SharedList<state::SubtitleEvent>> lines{
 //         {.id = "lines", .rowHeight = 64},
-//         [&store] { return store.state().subtitle->events; },
+//         [&store] { return state::activeDocument(store.state())->events; },
 //         [&](const state::SubtitleEvent& line, std::size_t index, const auto& act) {
 //             return el("div").key(line.id).cls("row")
 //                 .child(el("textarea").value(line.text).onInput(act([&](const auto& now, std::size_t i,

@@ -7,6 +7,7 @@
 #include "preview_style.h"
 #include "state/seed.h"
 #include "state/store.h"
+#include "state/team_document.h"
 #include "ui/kit/toasts.h"
 
 #include <fstream>
@@ -14,7 +15,7 @@
 
 namespace qelvo::views::editor {
 
-const state::SubtitleDoc* EditorDocument::doc() const { return cx_.store.state().subtitle.get(); }
+const state::SubtitleDoc* EditorDocument::doc() const { return state::activeDocument(cx_.store.state()); }
 
 bool EditorDocument::editable() const { return cx_.editable(); }
 

@@ -21,7 +21,7 @@ class EditorDocument {
 public:
     explicit EditorDocument(ui::ViewContext& cx) : cx_(cx) {}
 
-    // The current document; null when there is none.
+    // The active team's document; null when that team has none.
     const state::SubtitleDoc* doc() const;
     // Whether the editor may change the document (the frame's edit right).
     bool editable() const;

@@ -58,7 +58,8 @@ public:
     NodePtr render() override {
         const state::SubtitleDoc* doc = document_.doc();
         auto root = el("div").cls("editor-view");
-        if (!doc) return root.child(emptyPanel());
+        // A team without a document of its own yet starts it from here.
+        if (!doc) return root.child(emptyPanel()).child(importPanel());
         media_.listenForKeys(root);
         root.child(head(*doc))
             .child(importPanel())
@@ -72,13 +73,7 @@ public:
 private:
     bool editable() const { return document_.editable(); }
 
-    NodePtr emptyPanel() {
-        return panel("editor-empty")
-            .child(el("p").text("尚未导入字幕。"))
-            .child(button("载入示例").flag("disabled", !editable()).onClick([this](const Event&) {
-                document_.importSample();
-            }));
-    }
+    NodePtr emptyPanel() { return panel("editor-empty").child(el("p").text("尚未导入字幕。")); }
 
     NodePtr head(const state::SubtitleDoc& doc) {
         return pageHead("字幕编辑 · " + text::asciiUpper(doc.format),
@@ -263,7 +258,12 @@ private:
 
     // The export box's text, serialised again once edits pause.
     const std::string& shownExport(const state::Shared<state::SubtitleDoc>& doc) {
-        if (!exportFor_) {
+        // Another team's document shows at once; changes of the team's own
+        // settle first.
+        if (!exportFor_ || doc->teamId != exportFor_->teamId) {
+            if (exportTimer_) cx_.platform.dispatcher.cancel(*exportTimer_);
+            exportTimer_.reset();
+            exportPending_.reset();
             exportFor_ = doc;
             exportText_ = exportText(*doc);
         } else if (doc != exportFor_ && doc != exportPending_) {
@@ -272,7 +272,7 @@ private:
             exportTimer_ = cx_.platform.dispatcher.startTimer(exportSettle, [this] {
                 exportTimer_.reset();
                 exportPending_.reset();
-                if (auto now = cx_.store.state().subtitle) {
+                if (auto now = state::activeDocumentRow(cx_.store.state())) {
                     exportFor_ = now;
                     exportText_ = exportText(*now);
                 }
@@ -302,7 +302,7 @@ private:
                                   .attr("readonly", "")
                                   .attr("aria-label", "导出内容")
                                   .cls("export-box")
-                                  .value(shownExport(cx_.store.state().subtitle))))
+                                  .value(shownExport(state::activeDocumentRow(cx_.store.state())))))
             .child(el("div")
                        .cls("row")
                        .child(button("下载 ." + format, true)

@@ -3,6 +3,7 @@
 // button. The lines are the subtitle document of a real store, shown through
 // the kit's virtual list, and every edit goes through the store.
 #include "state/store.h"
+#include "state/team_document.h"
 #include "test_view.h"
 #include "ui/kit/virtual_list.h"
 
@@ -72,7 +73,7 @@ public:
         : cx_(cx),
           table_(
               {.id = "sub-table", .blockClass = "sub-chunk", .rowHeight = rowHeight},
-              [this] { return store_.state().subtitle->events; },
+              [this] { return state::activeDocument(store_.state())->events; },
               [this](const SubtitleEvent& line, std::size_t index, const Table::Actions& act) {
                   return row(line, index, act);
               }) {
@@ -181,7 +182,7 @@ private:
 
     // A one-line edit as an editor makes it: the document with that line replaced.
     void change(const std::function<void(state::SubtitleDoc&)>& edit) {
-        state::SubtitleDoc doc = *store_.state().subtitle;
+        state::SubtitleDoc doc = *state::activeDocument(store_.state());
         edit(doc);
         store_.setSubtitle(std::move(doc));
     }
@@ -210,7 +211,7 @@ private:
     void writeTimings() const {
         if (timingsFile_.empty()) return;
         std::ofstream out(timingsFile_);
-        out << "{\"rows\":" << store_.state().subtitle->events.size()
+        out << "{\"rows\":" << state::activeDocument(store_.state())->events.size()
             << ",\"firstPaintMs\":" << firstPaint_.value_or(-1)
             << ",\"createdToPaintMs\":" << createdToPaint_.value_or(-1) << ",\"keystrokeMs\":[";
         for (std::size_t i = 0; i < keystrokes_.size(); ++i) out << (i ? "," : "") << keystrokes_[i];
