@@ -155,7 +155,8 @@ public:
         assign(std::move(rows));
     }
 
-private:
+    // Every row, and a list made anew from rows: for edits that touch many
+    // rows at once (the records stay shared, not copied).
     std::vector<Row> allRows() const {
         std::vector<Row> rows;
         rows.reserve(size());
@@ -175,6 +176,8 @@ private:
         }
         body_ = std::move(body);
     }
+
+private:
     // The table of this list alone: copied first when another list shares it.
     Body& writableBody() {
         if (!body_)

@@ -18,7 +18,8 @@ namespace {
 // links, times and places.
 std::string signature(const WireRecord& record) {
     nlohmann::json fields = record.fields;
-    for (const char* name : {field::projectId, field::episodeId, field::documentId, field::order, field::createdAt})
+    for (const char* name :
+         {field::projectId, field::episodeId, field::documentId, field::order, field::createdAt})
         fields.erase(name);
     return record.kind + "\n" + fields.dump();
 }

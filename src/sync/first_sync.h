@@ -14,8 +14,8 @@
 namespace qelvo::sync {
 
 struct FirstUpload {
-    std::vector<Change> upload;          // every field of each record to send
-    std::vector<RemoteRecord> dropped;   // sample records to remove here (as deleted records)
+    std::vector<Change> upload;         // every field of each record to send
+    std::vector<RemoteRecord> dropped;  // sample records to remove here (as deleted records)
 };
 
 // `serverHolds`: whether the server's feed of the team had any record.

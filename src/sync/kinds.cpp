@@ -6,6 +6,7 @@
 
 #include "contract/contract.h"
 #include "records/record_json.h"
+#include "sync/shapes.h"
 
 namespace qelvo::sync {
 
@@ -14,17 +15,6 @@ namespace kindName = contract::kind;
 using namespace records;
 
 namespace {
-
-// How a kind's fields come from its record: the record's fields but those
-// hidden (the id, the team, the children sent as records of their own),
-// plus the link field and, for ordered siblings, `order`.
-template <class R, std::size_t N>
-struct Shape {
-    using Record = R;
-    std::array<std::string_view, N> hidden;
-    std::string_view link;  // "" when unlinked
-    bool ordered = false;
-};
 
 template <Described T>
 FieldFit recordFit(std::string_view name, const Json& value) {
@@ -59,13 +49,13 @@ FieldFit shapeFit(std::string_view name, const Json& value) {
     if (S.ordered && name == field::order)
         return value.is_number() && std::isfinite(value.get<double>()) ? FieldFit::Fits : FieldFit::WrongType;
     if (std::find(S.hidden.begin(), S.hidden.end(), name) != S.hidden.end()) return FieldFit::Unknown;
-    return recordFit<typename std::remove_cvref_t<decltype(S)>::Record>(name, value);
+    return recordFit<ShapeRecord<S>>(name, value);
 }
 
 template <const auto& S>
 std::vector<std::string> shapeFieldNames() {
     std::vector<std::string> all, names;
-    recordFieldNames<typename std::remove_cvref_t<decltype(S)>::Record>(all);
+    recordFieldNames<ShapeRecord<S>>(all);
     for (auto& name : all)
         if (std::find(S.hidden.begin(), S.hidden.end(), name) == S.hidden.end())
             names.push_back(std::move(name));
@@ -73,26 +63,6 @@ std::vector<std::string> shapeFieldNames() {
     if (!S.link.empty()) names.emplace_back(S.link);
     return names;
 }
-
-// The wire fields of `record` under shape S (its hidden fields left out).
-template <const auto& S>
-Json shapeFields(const typename std::remove_cvref_t<decltype(S)>::Record& record) {
-    Json fields = toWire(record);
-    for (std::string_view name : S.hidden) fields.erase(std::string(name));
-    return fields;
-}
-
-constexpr Shape<Project, 3> projectShape{{"id", "teamId", "episodes"}, "", false};
-constexpr Shape<Episode, 2> episodeShape{{"id", "roles"}, field::projectId, true};
-constexpr Shape<StageRole, 0> stageShape{{}, field::episodeId, false};
-constexpr Shape<SubtitleDoc, 3> documentShape{{"id", "events", "teamId"}, "", false};
-constexpr Shape<SubtitleEvent, 1> lineShape{{"id"}, field::documentId, true};
-constexpr Shape<Segment, 2> segmentShape{{"id", "teamId"}, field::documentId, false};
-constexpr Shape<GlossaryEntry, 2> glossaryShape{{"id", "teamId"}, "", false};
-constexpr Shape<QcItem, 2> qcShape{{"id", "teamId"}, "", false};
-constexpr Shape<EncodePreset, 2> presetShape{{"id", "teamId"}, "", false};
-constexpr Shape<SourceJob, 2> sourceJobShape{{"id", "teamId"}, "", false};
-constexpr Shape<MuxJob, 2> muxJobShape{{"id", "teamId"}, "", false};
 
 template <const auto& S>
 Kind kindOf(std::string_view name, std::string_view module, std::string_view linkKind = {}) {
@@ -174,9 +144,11 @@ std::vector<WireRecord> teamRecords(const AppState& state, std::string_view team
         bare.events = {};
         add(kindName::document, doc->id, shapeFields<documentShape>(bare));
         const auto& events = doc->events;
+        // A line the server has not placed yet takes its place in the list.
         for (std::size_t i = 0; i < events.size(); ++i)
             add(kindName::line, events[i].id,
-                childFields(shapeFields<lineShape>(events[i]), field::documentId, doc->id, i));
+                childFields(shapeFields<lineShape>(events[i]), field::documentId, doc->id,
+                            events[i].order ? std::nullopt : std::optional<std::size_t>(i)));
         for (const Segment& segment : state.segments)
             if (segment.teamId == teamId)
                 add(kindName::segment, segment.id,

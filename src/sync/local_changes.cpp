@@ -72,7 +72,8 @@ public:
     }
 
     template <const auto& S>
-    void changed(std::string_view kind, std::string id, const ShapeRecord<S>& old, const ShapeRecord<S>& now) {
+    void changed(std::string_view kind, std::string id, const ShapeRecord<S>& old,
+                 const ShapeRecord<S>& now) {
         Json set = shapeChanges<S>(old, now);
         if (!set.empty()) out_.push_back({std::string(kind), std::move(id), std::move(set), false});
     }
@@ -90,7 +91,8 @@ public:
         compareLists(
             before, after, [&](const R& r) { return ownedBy(r, teamId); },
             [&](const R& r) { added<S>(kind, r.id, r, link); },
-            [&](const R& o, const R& n) { changed<S>(kind, n.id, o, n); }, [&](const R& o) { removed(kind, o.id); });
+            [&](const R& o, const R& n) { changed<S>(kind, n.id, o, n); },
+            [&](const R& o) { removed(kind, o.id); });
     }
 
     std::vector<Change>& out() { return out_; }
@@ -112,7 +114,8 @@ void episodeChanges(Collector& c, const Project* old, const Project& now) {
             for (const Episode& e : old->episodes)
                 if (e.id == episode.id) was = &e;
         if (!was) {
-            c.added<episodeShape>(kindName::episode, episode.id, bareEpisode(episode), Link{field::projectId, now.id});
+            c.added<episodeShape>(kindName::episode, episode.id, bareEpisode(episode),
+                                  Link{field::projectId, now.id});
             c.out().back().set[field::order] = i;
         } else {
             c.changed<episodeShape>(kindName::episode, episode.id, bareEpisode(*was), bareEpisode(episode));
@@ -174,7 +177,8 @@ void orderNewLines(const SharedList<SubtitleEvent>& lines, std::vector<Change>& 
         if (it == fresh.end()) continue;
         std::optional<double> next;
         for (std::size_t j = i + 1; j < lines.size() && !next; ++j) next = lines[j].order;
-        double order = !last ? (next ? *next - 1 : 0) : (next && *next > *last ? (*last + *next) / 2 : *last + 1);
+        double order =
+            !last ? (next ? *next - 1 : 0) : (next && *next > *last ? (*last + *next) / 2 : *last + 1);
         (*it->second)[field::order] = order;
         last = order;
     }

@@ -35,7 +35,8 @@ void addToOutbox(records::TeamSync& team, std::vector<Change> changes, std::size
             continue;
         }
         team.outbox.push_back(SyncOp{team.nextOp++, std::move(change.kind), std::move(change.id),
-                                     change.remove ? std::string() : change.set.dump(), change.remove, team.rev});
+                                     change.remove ? std::string() : change.set.dump(), change.remove,
+                                     team.rev});
     }
 }
 
@@ -48,7 +49,8 @@ Pending pendingOf(const std::vector<SyncOp>& outbox) {
             continue;
         }
         auto& fields = pending.fields[key];
-        for (const auto& [name, value] : Json::parse(op.set).items()) fields.insert(name);
+        const Json set = Json::parse(op.set);
+        for (const auto& [name, value] : set.items()) fields.insert(name);
     }
     return pending;
 }

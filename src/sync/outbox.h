@@ -22,7 +22,7 @@ void addToOutbox(records::TeamSync& team, std::vector<Change> changes, std::size
 // The fields that the ops of the outbox set on each record, and the records
 // they remove: what a pulled change must not undo on screen.
 struct Pending {
-    std::set<std::pair<std::string, std::string>> removed;                  // (kind, id)
+    std::set<std::pair<std::string, std::string>> removed;                        // (kind, id)
     std::map<std::pair<std::string, std::string>, std::set<std::string>> fields;  // (kind, id) → fields
 };
 Pending pendingOf(const std::vector<records::SyncOp>& outbox);

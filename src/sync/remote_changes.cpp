@@ -42,8 +42,8 @@ std::optional<double> orderOf(const RemoteRecord& record) {
 
 // A flat list of team records: each record is updated, added or removed by id.
 template <const auto& S>
-void applyList(SharedList<ShapeRecord<S>>& list, std::string_view teamId, const std::vector<const RemoteRecord*>& got,
-               const Pending& pending) {
+void applyList(SharedList<ShapeRecord<S>>& list, std::string_view teamId,
+               const std::vector<const RemoteRecord*>& got, const Pending& pending) {
     using R = ShapeRecord<S>;
     if (got.empty()) return;
     std::unordered_map<std::string, std::size_t> at;
@@ -72,8 +72,7 @@ void applyList(SharedList<ShapeRecord<S>>& list, std::string_view teamId, const 
             list.push_back(std::move(next));
         }
     }
-    if (!gone.empty())
-        list.eraseIf([&](const R& r) { return r.teamId == teamId && gone.count(r.id) > 0; });
+    if (!gone.empty()) list.eraseIf([&](const R& r) { return r.teamId == teamId && gone.count(r.id) > 0; });
 }
 
 Project* projectHolding(std::vector<Project>& projects, std::string_view episodeId, Episode** episode) {
@@ -98,13 +97,15 @@ void applyEpisode(std::vector<Project>& projects, const RemoteRecord& record, co
         return;
     }
     const std::string parent = linkOf(record, field::projectId);
-    auto owner = std::find_if(projects.begin(), projects.end(), [&](const Project& p) { return p.id == parent; });
+    auto owner =
+        std::find_if(projects.begin(), projects.end(), [&](const Project& p) { return p.id == parent; });
     if (owner == projects.end()) return;
     Episode added;
     added.id = record.id;
     if (!setShapeFields<episodeShape>(record.fields, added)) return;
     const double order = orderOf(record).value_or(std::numeric_limits<double>::max());
-    const std::size_t place = std::min(owner->episodes.size(), static_cast<std::size_t>(std::max(0.0, order)));
+    const std::size_t place =
+        std::min(owner->episodes.size(), static_cast<std::size_t>(std::max(0.0, order)));
     owner->episodes.insert(owner->episodes.begin() + static_cast<std::ptrdiff_t>(place), std::move(added));
 }
 
@@ -114,7 +115,8 @@ void applyStage(std::vector<Project>& projects, const RemoteRecord& record, cons
     const std::string episodeId = record.id.substr(0, colon), key = record.id.substr(colon + 1);
     Episode* episode = nullptr;
     if (!projectHolding(projects, episodeId, &episode)) return;
-    auto role = std::find_if(episode->roles.begin(), episode->roles.end(), [&](const StageRole& r) { return r.key == key; });
+    auto role = std::find_if(episode->roles.begin(), episode->roles.end(),
+                             [&](const StageRole& r) { return r.key == key; });
     if (record.deleted) {
         if (role != episode->roles.end()) episode->roles.erase(role);
         return;
@@ -180,7 +182,8 @@ void applyLines(SubtitleDoc& doc, const std::vector<const RemoteRecord*>& lines,
     std::set<std::string> gone;
     bool resort = false;
     for (const RemoteRecord* record : lines) {
-        if (removedHere(*record, pending) || (!record->deleted && linkOf(*record, field::documentId) != doc.id))
+        if (removedHere(*record, pending) ||
+            (!record->deleted && linkOf(*record, field::documentId) != doc.id))
             continue;
         auto it = at.find(record->id);
         if (record->deleted) {
@@ -197,7 +200,8 @@ void applyLines(SubtitleDoc& doc, const std::vector<const RemoteRecord*>& lines,
             rows[it->second] = std::move(row);
         } else {
             // Pages come in order: a new line usually goes last.
-            resort = resort || !rows.empty() && (!rows.back()->order || !row->order || *row->order < *rows.back()->order);
+            resort = resort || (!rows.empty() &&
+                                (!rows.back()->order || !row->order || *row->order < *rows.back()->order));
             at.emplace(record->id, rows.size());
             rows.push_back(std::move(row));
         }
@@ -211,7 +215,8 @@ void applyLines(SubtitleDoc& doc, const std::vector<const RemoteRecord*>& lines,
     doc.events.assign(std::move(rows));
 }
 
-void applyDocument(AppState& state, std::string_view teamId, const std::vector<const RemoteRecord*>& documents,
+void applyDocument(AppState& state, std::string_view teamId,
+                   const std::vector<const RemoteRecord*>& documents,
                    const std::vector<const RemoteRecord*>& lines, const Pending& pending) {
     for (const RemoteRecord* record : documents) {
         if (removedHere(*record, pending)) continue;
@@ -221,7 +226,8 @@ void applyDocument(AppState& state, std::string_view teamId, const std::vector<c
             continue;
         }
         SubtitleDoc doc = teamDocumentNamed(state, teamId, record->id);
-        if (setShapeFields<documentShape>(unpendingFields(*record, pending), doc)) putDocument(state, teamId, std::move(doc));
+        if (setShapeFields<documentShape>(unpendingFields(*record, pending), doc))
+            putDocument(state, teamId, std::move(doc));
     }
     if (lines.empty()) return;
     // Lines may come before their document (the feed lists each record at

@@ -33,7 +33,8 @@ inline constexpr Shape<records::Episode, 2> episodeShape{{"id", "roles"}, contra
 inline constexpr Shape<records::StageRole, 0> stageShape{{}, contract::field::episodeId, false};
 inline constexpr Shape<records::SubtitleDoc, 3> documentShape{{"id", "events", "teamId"}, "", false};
 inline constexpr Shape<records::SubtitleEvent, 1> lineShape{{"id"}, contract::field::documentId, false};
-inline constexpr Shape<records::Segment, 2> segmentShape{{"id", "teamId"}, contract::field::documentId, false};
+inline constexpr Shape<records::Segment, 2> segmentShape{
+    {"id", "teamId"}, contract::field::documentId, false};
 inline constexpr Shape<records::GlossaryEntry, 2> glossaryShape{{"id", "teamId"}, "", false};
 inline constexpr Shape<records::QcItem, 2> qcShape{{"id", "teamId"}, "", false};
 inline constexpr Shape<records::EncodePreset, 2> presetShape{{"id", "teamId"}, "", false};

@@ -74,7 +74,9 @@ SyncEngine::~SyncEngine() {
     if (retry_) ui_.cancel(*retry_);
 }
 
-const TeamSync* SyncEngine::team() const { return target_ ? findTeam(store_.state(), target_->teamId) : nullptr; }
+const TeamSync* SyncEngine::team() const {
+    return target_ ? findTeam(store_.state(), target_->teamId) : nullptr;
+}
 
 void SyncEngine::follow(std::optional<SyncTarget> target) {
     if (target == target_) return;
@@ -177,7 +179,9 @@ void SyncEngine::push() {
     pullNext_ = true;
     const std::uint64_t generation = generation_;
     api_->apiRequest({auth::Method::Post, teamPath(target_->teamId), target_->token,
-                      Json{{field::client, t->client}, {field::ops, std::move(ops)}, {field::base, t->outbox.front().base}}},
+                      Json{{field::client, t->client},
+                           {field::ops, std::move(ops)},
+                           {field::base, t->outbox.front().base}}},
                      guard_.guarded([this, generation, count](auth::ApiOutcome outcome) {
                          if (generation == generation_) pushed(count, outcome);
                      }));
@@ -291,9 +295,10 @@ void SyncEngine::pushed(std::size_t count, const auth::ApiOutcome& outcome) {
 }
 
 void SyncEngine::settle(const std::vector<RemoteRecord>& reverts, std::size_t confirmed,
-                        std::optional<std::int64_t> rev, const std::vector<RemoteRecord>& pulled, bool first) {
+                        std::optional<std::int64_t> rev, const std::vector<RemoteRecord>& pulled,
+                        bool first) {
     const std::string teamId = target_->teamId;
-    applyAsServer([=](AppState& state) mutable {
+    applyAsServer([=, this](AppState& state) mutable {
         const TeamSync* found = findTeam(state, teamId);
         TeamSync team = found ? *found : TeamSync{teamId, newId("c")};
         if (first && !found) {
@@ -319,7 +324,7 @@ void SyncEngine::restoreField(const std::string& kind, const std::string& id, co
     if (!target_) return;
     const std::string teamId = target_->teamId;
     // A local change like any other: the recorder makes its op.
-    store_.set([=](const AppState& current) {
+    store_.set([kind, id, name, value, teamId](const AppState& current) {
         AppState next = current;
         RemoteRecord record{kind, id, false, Json{{name, value}}};
         if (kind == contract::kind::line)

@@ -80,8 +80,8 @@ private:
     void pull();
     void pushed(std::size_t count, const auth::ApiOutcome& outcome);
     void pulled(const auth::ApiOutcome& outcome);
-    void settle(const std::vector<RemoteRecord>& reverts, std::size_t confirmed, std::optional<std::int64_t> rev,
-                const std::vector<RemoteRecord>& pulled, bool first);
+    void settle(const std::vector<RemoteRecord>& reverts, std::size_t confirmed,
+                std::optional<std::int64_t> rev, const std::vector<RemoteRecord>& pulled, bool first);
     void restoreField(const std::string& kind, const std::string& id, const std::string& field,
                       const nlohmann::json& value);
     void failed(const auth::ApiOutcome& outcome);
@@ -101,10 +101,10 @@ private:
     std::optional<SyncTarget> target_;
     std::unique_ptr<auth::ApiClient> api_;
     std::unique_ptr<LiveSocket> socket_;
-    bool busy_ = false;           // a request is in flight
-    std::size_t inFlight_ = 0;    // ops of the outbox in that request
+    bool busy_ = false;         // a request is in flight
+    std::size_t inFlight_ = 0;  // ops of the outbox in that request
     bool pullWanted_ = true;
-    bool pullNext_ = false;       // a pull goes before the next push
+    bool pullNext_ = false;  // a pull goes before the next push
     bool offline_ = false;
     bool asServer_ = false;
     std::set<std::string> reported_;  // refusals said since the outbox was last empty

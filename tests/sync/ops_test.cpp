@@ -2,6 +2,7 @@
 // how waiting ops merge, and how pulled records go in under waiting ops.
 #include "contract/contract.h"
 #include "state/store.h"
+#include "state/team.h"
 #include "state/team_document.h"
 #include "sync/first_sync.h"
 #include "sync/local_changes.h"
@@ -26,8 +27,8 @@ struct Fixture {
     Fixture() {
         store.finishLoad(std::nullopt);
         store.setActiveTeam(std::string(team));
-        store.importSubtitleText("1\n00:00:01,000 --> 00:00:02,000\n一\n\n2\n00:00:03,000 --> 00:00:04,000\n二\n",
-                                 "a.srt");
+        store.importSubtitleText(
+            "1\n00:00:01,000 --> 00:00:02,000\n一\n\n2\n00:00:03,000 --> 00:00:04,000\n二\n", "a.srt");
     }
     const SubtitleDoc& doc() const { return *state::activeDocument(store.state()); }
     // The changes one operation makes.
@@ -38,17 +39,15 @@ struct Fixture {
     }
 };
 
+// "kind field,field;" per change ("kind -;" for a removal).
 std::string summary(const std::vector<Change>& changes) {
     std::string out;
     for (const Change& c : changes) {
-        out += c.kind + (c.remove ? "-" : c.set.contains(contract::field::documentId) || c.set.contains("name") ? "+" : "~");
-        if (!c.remove && c.kind != "document") {
-            std::vector<std::string> names;
-            for (const auto& [name, value] : c.set.items()) names.push_back(name);
-            if (names.size() <= 2)
-                for (const auto& n : names) out += " " + n;
-        }
-        out += ";";
+        out += c.kind + " ";
+        if (c.remove) out += "-";
+        std::string names;
+        for (const auto& [name, value] : c.set.items()) names += (names.empty() ? "" : ",") + name;
+        out += names + ";";
     }
     return out;
 }
@@ -56,30 +55,39 @@ std::string summary(const std::vector<Change>& changes) {
 TEST(LocalChanges, EachOperationYieldsTheOpsOfWhatItChanged) {
     struct Case {
         const char* what;
+        std::function<void(Fixture&)> prepare;
         std::function<void(Fixture&)> operation;
         const char* expected;
     };
+    const auto nothing = [](Fixture&) {};
     const Case cases[] = {
-        {"one line's text",
+        {"one line's text", nothing,
          [](Fixture& f) {
              SubtitleDoc doc = f.doc();
              doc.events.update(1, [](SubtitleEvent& e) { e.text = "二二"; });
              f.store.setSubtitle(doc);
          },
-         "line~ text;"},
-        {"a segment's status",
-         [](Fixture& f) { f.store.updateSegment(f.store.state().segments[0].id, {.status = "translated"}); },
-         "segment~ status;"},
-        {"a term added, then nothing else", [](Fixture& f) { f.store.addGlossary("先輩", "前辈", ""); },
-         "glossary+;"},
-        {"a document of another team", [](Fixture& f) {
-             f.store.setActiveTeam(std::string("t_b"));
-             f.store.importSubtitleText("1\n00:00:01,000 --> 00:00:02,000\nx\n", "b.srt");
+         "line text;"},
+        {"a segment's status", nothing,
+         [](Fixture& f) {
+             f.store.updateSegment(f.store.state().segments.back().id, {.status = "translated"});
          },
-         ""},
+         "segment status;"},
+        {"a term added", nothing, [](Fixture& f) { f.store.addGlossary("先輩", "前辈", ""); },
+         "glossary dst,note,src;"},
+        {"a term removed", [](Fixture& f) { f.store.addGlossary("a", "b", ""); },
+         [](Fixture& f) { f.store.delGlossary(f.store.state().glossary.back().id); }, "glossary -;"},
+        {"a QC item's note", nothing,
+         [](Fixture& f) {
+             f.store.setActiveTeam(std::string(state::builtInTeamId));
+             f.store.updateQC(f.store.state().qc[0].id, {.note = "ok"});
+         },
+         ""},  // another team's record: not this team's op
+        {"the layout, the active view", nothing, [](Fixture& f) { f.store.setEditorLayout("stack"); }, ""},
     };
     for (const auto& c : cases) {
         Fixture f;
+        c.prepare(f);
         const auto changes = f.changesOf([&](state::Store&) { c.operation(f); });
         EXPECT_EQ(summary(changes), c.expected) << c.what;
     }
@@ -96,7 +104,8 @@ TEST(LocalChanges, ANewProjectSendsItsEpisodesAndStagesAfterIt) {
     EXPECT_EQ(changes[2].id, changes[1].id + ":" + changes[2].set["key"].get<std::string>());
     // Setting one stage is one op of one field.
     const std::string episodeId = changes[1].id;
-    const auto stage = f.changesOf([&](state::Store& s) { s.setEpisodeRole(episodeId, "tl", {.status = "doing"}); });
+    const auto stage =
+        f.changesOf([&](state::Store& s) { s.setEpisodeRole(episodeId, "tl", {.status = "doing"}); });
     ASSERT_EQ(stage.size(), 1u);
     EXPECT_EQ(stage[0].id, episodeId + ":tl");
     EXPECT_EQ(stage[0].set, (Json{{"status", "doing"}}));
@@ -106,9 +115,10 @@ TEST(LocalChanges, AnImportReplacesTheDocumentAndItsSegments) {
     Fixture f;
     const std::string oldDoc = f.doc().id;
     const auto changes = f.changesOf([](state::Store& s) {
-        s.importSubtitleText("1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n3\n"
-                             "00:00:05,000 --> 00:00:06,000\nC\n",
-                             "b.srt");
+        s.importSubtitleText(
+            "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n3\n"
+            "00:00:05,000 --> 00:00:06,000\nC\n",
+            "b.srt");
     });
     const std::string newDoc = f.doc().id;
     ASSERT_NE(oldDoc, newDoc);
@@ -125,7 +135,9 @@ TEST(LocalChanges, AnImportReplacesTheDocumentAndItsSegments) {
     for (std::size_t i = 5; i < changes.size(); ++i) {
         EXPECT_EQ(changes[i].kind, "segment");
         (changes[i].remove ? removed : added)++;
-        if (!changes[i].remove) EXPECT_EQ(changes[i].set["documentId"], newDoc);
+        if (!changes[i].remove) {
+            EXPECT_EQ(changes[i].set["documentId"], newDoc);
+        }
     }
     EXPECT_EQ(added, 3u);
     EXPECT_EQ(removed, 2u);
@@ -177,13 +189,15 @@ TEST(RemoteChanges, PulledRecordsGoUnderWaitingOps) {
     TeamSync sync{team, "c1"};
     addToOutbox(sync, {{"line", first, Json{{"text", "mine"}}}}, 0);
     AppState state = f.store.state();
-    applyRemote(state, team,
-                {{"line", first, false, Json{{"text", "theirs"}, {"start", 1500}, {"documentId", docId}, {"order", 0}}},
-                 {"line", second, true},
-                 {"line", "ln_x", false, Json{{"text", "新"}, {"start", 9000}, {"documentId", docId}, {"order", 5}}},
-                 {"glossary", "g1", false, Json{{"src", "a"}, {"dst", "b"}, {"note", ""}}},
-                 {"glossary", "g2", false, Json{{"src", 5}}}},  // does not fit: left out
-                pendingOf(sync.outbox));
+    applyRemote(
+        state, team,
+        {{"line", first, false,
+          Json{{"text", "theirs"}, {"start", 1500}, {"documentId", docId}, {"order", 0}}},
+         {"line", second, true},
+         {"line", "ln_x", false, Json{{"text", "新"}, {"start", 9000}, {"documentId", docId}, {"order", 5}}},
+         {"glossary", "g1", false, Json{{"src", "a"}, {"dst", "b"}, {"note", ""}}},
+         {"glossary", "g2", false, Json{{"src", 5}}}},  // does not fit: left out
+        pendingOf(sync.outbox));
     const SubtitleDoc& doc = *state::teamDocument(state, team);
     ASSERT_EQ(doc.events.size(), 2u);
     EXPECT_EQ(doc.events[0].text, "一");  // the waiting op's field stays
