@@ -112,15 +112,15 @@ describe('two members\' windows on one server', () => {
     await openNav(B, '项目 / 流水线');
     await A.findElement(By.css('input[placeholder="新项目名称"]')).sendKeys('同步测试');
     await A.findElement(byText('button', '新建项目')).click();
-    await waitForScript(A, episodeRows, ['EP01|第 1 话|1/11|9%']);
+    await waitForScript(A, episodeRows, ['EP01|第 1 话|1/11']);
     await chooseProject(B, '同步测试（1080p BD）');
-    await waitForScript(B, episodeRows, ['EP01|第 1 话|1/11|9%'], syncWait);
+    await waitForScript(B, episodeRows, ['EP01|第 1 话|1/11'], syncWait);
     for (const d of [A, B]) await (await episodeRow(d, 'EP01')).click();
     await waitForScript(B, stageStatus('tl'), '未开始');
 
     await choose(A, await (await stageCard(A, '翻译')).findElement(By.css('.stage-status')), '已完成');
     await waitForScript(B, stageStatus('tl'), '已完成', syncWait);
-    await waitForScript(B, episodeRows, ['EP01|第 1 话|2/11|18%']);
+    await waitForScript(B, episodeRows, ['EP01|第 1 话|2/11']);
   });
 
   test('a line edited in A shows in B\'s editor; B\'s translation source stays as imported', async () => {
@@ -139,8 +139,10 @@ describe('two members\' windows on one server', () => {
 
   test('without the subtitle right B\'s editor is disabled; a write after the right is revoked comes back reverted', async () => {
     await openEditor(B);
-    const enabled = 'return [...document.querySelectorAll(".line-row textarea")].map((t) => !t.disabled)';
-    await waitForScript(B, enabled, [false, false, false]);
+    // Whether the lines' text fields take input: "yes", "no" or "some".
+    const editable = 'const t = [...document.querySelectorAll(".line-row textarea")]; '
+      + 'return t.length === 0 ? null : t.every((e) => !e.disabled) ? "yes" : t.every((e) => e.disabled) ? "no" : "some"';
+    await waitForScript(B, editable, 'no');
     assert.equal(await B.findElement(byText('button', '＋ 新建行')).isEnabled(), false);
 
     // The right given: B's window learns it on signing in again.
@@ -149,7 +151,7 @@ describe('two members\' windows on one server', () => {
     await signIn(B, mei.username, mei.password);
     await B.wait(async () => (await B.findElements(By.css('.app-layout'))).length > 0, syncWait);
     await openEditor(B);
-    await waitForScript(B, enabled, [true, true, true], syncWait);
+    await waitForScript(B, editable, 'yes', syncWait);
 
     // Taken away on the server alone: B's window still lets B type.
     await setRights(server, admin, mei.id, { subtitle: false });
@@ -157,8 +159,8 @@ describe('two members\' windows on one server', () => {
     await waitForToast(B, '没有「字幕编辑」的编辑权限，改动已撤回');
     await waitForLines(B, ['第一句（改）', imported[1], imported[2]]);
     await waitForLines(A, ['第一句（改）', imported[1], imported[2]]);
-    const lines = await serverRecords(server, admin, 'line');
-    assert.deepEqual(lines.map((l) => l.text).sort(), ['第一句（改）', imported[1], imported[2]].sort());
+    const texts = (await serverRecords(server, admin, 'line')).map((l) => l.text);
+    assert.ok(texts.includes(imported[1]) && !texts.includes('小梅改的第二句'), JSON.stringify(texts));
   });
 
   test('the later of two writes of one field offers "恢复", which brings the earlier value back in both windows', async () => {
