@@ -92,8 +92,9 @@ describe('two members\' windows on one server', () => {
     mei = await addMember(server, admin, 'sync_mei', '小梅', ['project', 'translate', 'qc']);
     relay = await startRelay(server.port);
     home = await newInstallation(relay);
+    keyrings.push(home.keyring);
     away = await newInstallation(server);
-    keyrings.push(home.keyring, away.keyring);
+    keyrings.push(away.keyring);
     windowA = await openWindow(home, lin);
     windowB = await openWindow(away, mei);
     A = windowA.driver;
@@ -143,7 +144,8 @@ describe('two members\' windows on one server', () => {
     const editable = 'const t = [...document.querySelectorAll(".line-row textarea")]; '
       + 'return t.length === 0 ? null : t.every((e) => !e.disabled) ? "yes" : t.every((e) => e.disabled) ? "no" : "some"';
     await waitForScript(B, editable, 'no');
-    assert.equal(await B.findElement(byText('button', '＋ 新建行')).isEnabled(), false);
+    for (const label of ['＋ 新建行', '解析导入', '载入示例'])
+      assert.equal(await B.findElement(byText('button', label)).isEnabled(), false, label);
 
     // The right given: B's window learns it on signing in again.
     await setRights(server, admin, mei.id, { subtitle: true });
