@@ -9,15 +9,18 @@ import { freePort, openProgram, sh, sleep, waitForScript } from './harness.mjs';
 
 export const adminPassword = 'admin-pass-1';
 
-export async function startServer() {
+// A fresh server; given the `port` and `dir` of one stopped before, the same
+// server again (same address, same database).
+export async function startServer({ port, dir } = {}) {
   const bin = process.env.QELVO_SERVER;
   if (!bin) throw new Error('QELVO_SERVER must name the qelvo-server program');
-  const dir = mkdtempSync(path.join(tmpdir(), 'qelvo-server-'));
-  const port = await freePort();
+  dir ??= mkdtempSync(path.join(tmpdir(), 'qelvo-server-'));
+  port ??= await freePort();
   const proc = spawn(bin, ['--listen', `127.0.0.1:${port}`, '--db', path.join(dir, 'server.db')], {
     stdio: ['ignore', 'ignore', 'inherit'],
     env: { ...process.env, QELVO_SERVER_ADMIN_PASSWORD: adminPassword },
   });
+  const exited = new Promise((resolve) => proc.once('exit', resolve));
   const url = `http://127.0.0.1:${port}/api`;
   const deadline = Date.now() + 20000;
   for (;;) {
@@ -29,6 +32,7 @@ export async function startServer() {
   }
   return {
     url,
+    port,
     dir,
     async api(method, route, body, token) {
       const res = await fetch(url + route, {
@@ -38,7 +42,11 @@ export async function startServer() {
       });
       return res.json();
     },
-    stop() { proc.kill('SIGTERM'); },
+    // Resolves once the process is gone and the port is free again.
+    stop() {
+      proc.kill('SIGTERM');
+      return exited;
+    },
   };
 }
 
@@ -54,11 +62,12 @@ export function dataFolderWith(state) {
   return data;
 }
 
-export function openApp({ server, data, args = [] }) {
+// `env` is added to the program's environment (a private keyring's bus, say).
+export function openApp({ server, data, args = [], env = {} }) {
   const bin = process.env.QELVO_APP;
   if (!bin) throw new Error('QELVO_APP must name the qelvo-testapp program');
   const serverArgs = server ? ['--server', server.url] : [];
-  return openProgram(bin, [...serverArgs, ...args], { XDG_DATA_HOME: data });
+  return openProgram(bin, [...serverArgs, ...args], { ...env, XDG_DATA_HOME: data });
 }
 
 export const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`);
