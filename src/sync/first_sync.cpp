@@ -1,5 +1,6 @@
 #include "sync/first_sync.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -45,6 +46,26 @@ FirstUpload firstUpload(const records::AppState& state, std::string_view teamId,
         }
         out.upload.push_back({std::move(record.kind), std::move(record.id), std::move(record.fields), false});
     }
+    return out;
+}
+
+FirstSync firstSync(const records::AppState& state, std::string_view teamId,
+                    const std::vector<RemoteRecord>& server, bool untouched) {
+    FirstSync out;
+    if (!untouched) {
+        static_cast<FirstUpload&>(out) = firstUpload(state, teamId, !server.empty());
+        return out;
+    }
+    static_cast<FirstUpload&>(out) = firstUpload(state, teamId, false);
+    if (out.upload.empty()) return out;  // nothing here: the server's records come in
+    out.replaced = true;
+    std::set<std::pair<std::string, std::string>> mine;
+    for (const Change& change : out.upload) mine.emplace(change.kind, change.id);
+    std::vector<Change> removals;
+    for (const RemoteRecord& record : server)
+        if (!record.deleted && !mine.count({record.kind, record.id}))
+            removals.push_back({record.kind, record.id, nlohmann::json::object(), true});
+    out.upload.insert(out.upload.begin(), removals.begin(), removals.end());
     return out;
 }
 

@@ -18,6 +18,18 @@ struct FirstUpload {
     std::vector<RemoteRecord> dropped;  // sample records to remove here (as deleted records)
 };
 
+// `server`: the first page of the server's feed of the team; `untouched`:
+// whether that page is all there is and holds only records the server made
+// itself, never written since. Then, when this installation holds records of the team, this
+// installation's records replace them: everything here goes up and the
+// server's are removed (`replaced`). Otherwise sample records stay out, and
+// the server's records are put in as they come.
+struct FirstSync : FirstUpload {
+    bool replaced = false;
+};
+FirstSync firstSync(const records::AppState& state, std::string_view teamId,
+                    const std::vector<RemoteRecord>& server, bool untouched);
+
 // `serverHolds`: whether the server's feed of the team had any record.
 FirstUpload firstUpload(const records::AppState& state, std::string_view teamId, bool serverHolds);
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "records/field_changes.h"
 #include "sync/kinds.h"
 #include "sync/shapes.h"
 
@@ -66,7 +67,8 @@ void applyList(SharedList<ShapeRecord<S>>& list, std::string_view teamId,
         }
         if (!setShapeFields<S>(unpendingFields(*record, pending), next)) continue;
         if (it != at.end()) {
-            list.set(it->second, std::move(next));
+            // An echo of what is shown keeps its pointer: nothing is drawn again.
+            if (!sameRecord(next, list[it->second])) list.set(it->second, std::move(next));
         } else {
             at.emplace(record->id, list.size());
             list.push_back(std::move(next));
@@ -175,12 +177,13 @@ void putDocument(AppState& state, std::string_view teamId, std::optional<Subtitl
         state.subtitles.push_back(std::move(*doc));
 }
 
-void applyLines(SubtitleDoc& doc, const std::vector<const RemoteRecord*>& lines, const Pending& pending) {
+// False when nothing changed (the document keeps its lines' list).
+bool applyLines(SubtitleDoc& doc, const std::vector<const RemoteRecord*>& lines, const Pending& pending) {
     std::vector<SharedList<SubtitleEvent>::Row> rows = doc.events.allRows();
     std::unordered_map<std::string, std::size_t> at;
     for (std::size_t i = 0; i < rows.size(); ++i) at.emplace(rows[i]->id, i);
     std::set<std::string> gone;
-    bool resort = false;
+    bool resort = false, changed = false;
     for (const RemoteRecord* record : lines) {
         if (removedHere(*record, pending) ||
             (!record->deleted && linkOf(*record, field::documentId) != doc.id))
@@ -194,6 +197,8 @@ void applyLines(SubtitleDoc& doc, const std::vector<const RemoteRecord*>& lines,
         next.id = record->id;
         const std::optional<double> was = next.order;
         if (!setShapeFields<lineShape>(unpendingFields(*record, pending), next)) continue;
+        if (it != at.end() && sameRecord(next, *rows[it->second])) continue;
+        changed = true;
         auto row = std::make_shared<const SubtitleEvent>(std::move(next));
         if (it != at.end()) {
             resort = resort || row->order != was;
@@ -206,6 +211,7 @@ void applyLines(SubtitleDoc& doc, const std::vector<const RemoteRecord*>& lines,
             rows.push_back(std::move(row));
         }
     }
+    if (!changed && gone.empty()) return false;
     if (!gone.empty()) std::erase_if(rows, [&](const auto& row) { return gone.count(row->id) > 0; });
     if (resort)
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
@@ -213,6 +219,7 @@ void applyLines(SubtitleDoc& doc, const std::vector<const RemoteRecord*>& lines,
             return a->order.value_or(inf) < b->order.value_or(inf);
         });
     doc.events.assign(std::move(rows));
+    return true;
 }
 
 void applyDocument(AppState& state, std::string_view teamId,
@@ -226,7 +233,9 @@ void applyDocument(AppState& state, std::string_view teamId,
             continue;
         }
         SubtitleDoc doc = teamDocumentNamed(state, teamId, record->id);
-        if (setShapeFields<documentShape>(unpendingFields(*record, pending), doc))
+        const bool known = at && state.subtitles[*at].id == record->id;
+        if (setShapeFields<documentShape>(unpendingFields(*record, pending), doc) &&
+            (!known || !sameRecord(doc, state.subtitles[*at])))
             putDocument(state, teamId, std::move(doc));
     }
     if (lines.empty()) return;
@@ -240,9 +249,10 @@ void applyDocument(AppState& state, std::string_view teamId,
         if (!at) return;
         documentId = state.subtitles[*at].id;
     }
+    auto at = documentAt(state.subtitles, teamId);
     SubtitleDoc doc = teamDocumentNamed(state, teamId, documentId);
-    applyLines(doc, lines, pending);
-    putDocument(state, teamId, std::move(doc));
+    const bool known = at && state.subtitles[*at].id == documentId;
+    if (applyLines(doc, lines, pending) || !known) putDocument(state, teamId, std::move(doc));
 }
 
 }  // namespace
@@ -280,6 +290,10 @@ void applyRemote(AppState& state, std::string_view teamId, const std::vector<Rem
     applyProjects(state, teamId, of(kindName::project), children, pending);
     applyDocument(state, teamId, of(kindName::document), of(kindName::line), pending);
     applyList<segmentShape>(state.segments, teamId, of(kindName::segment), pending);
+    // Segments come in the feed's order; they are shown in the document's.
+    const auto byIndex = [](const Segment& a, const Segment& b) { return a.index < b.index; };
+    if (!std::is_sorted(state.segments.begin(), state.segments.end(), byIndex))
+        state.segments.sortBy([](const Segment& s) { return s.index; });
     applyList<glossaryShape>(state.glossary, teamId, of(kindName::glossary), pending);
     applyList<qcShape>(state.qc, teamId, of(kindName::qc), pending);
     applyList<presetShape>(state.presets, teamId, of(kindName::preset), pending);

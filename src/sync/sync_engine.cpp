@@ -1,6 +1,7 @@
 #include "sync/sync_engine.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "auth/records.h"
 #include "contract/contract.h"
@@ -21,6 +22,36 @@ namespace field = contract::field;
 namespace status = contract::status;
 
 namespace {
+
+// The active project, when a first sync took it away (a sample replaced by
+// the server's records), becomes the team's first.
+void keepActiveProject(AppState& state, std::string_view teamId) {
+    for (const Project& project : state.projects)
+        if (project.id == state.activeProjectId) return;
+    for (const Project& project : state.projects)
+        if (project.teamId == teamId) {
+            state.activeProjectId = project.id;
+            return;
+        }
+}
+
+// New lines keep the order their ops give them, so that the next new line
+// is placed after them.
+void keepLineOrders(AppState& state, std::string_view teamId, const std::vector<Change>& changes) {
+    std::unordered_map<std::string_view, double> orders;
+    for (const Change& change : changes)
+        if (auto order = change.set.find(field::order);
+            change.kind == contract::kind::line && order != change.set.end() && order->is_number())
+            orders.emplace(change.id, order->get<double>());
+    const SubtitleDoc* doc = state::teamDocument(state, teamId);
+    if (orders.empty() || !doc) return;
+    SubtitleDoc next = *doc;
+    for (std::size_t i = 0; i < next.events.size(); ++i)
+        if (auto it = orders.find(next.events[i].id);
+            it != orders.end() && next.events[i].order != it->second)
+            next.events.update(i, [&](SubtitleEvent& line) { line.order = it->second; });
+    state.subtitles = state::withTeamDocument(state.subtitles, std::move(next));
+}
 
 const TeamSync* findTeam(const AppState& state, std::string_view teamId) {
     for (const TeamSync& team : state.teamSync)
@@ -105,6 +136,7 @@ void SyncEngine::record(const AppState& before, AppState& next) {
     if (!was || !now) return;
     std::vector<Change> changes = localChanges(before, next, target_->teamId);
     if (changes.empty()) return;
+    keepLineOrders(next, target_->teamId, changes);
     TeamSync team = *now;
     addToOutbox(team, std::move(changes), inFlight_);
     putTeam(next, std::move(team));
@@ -240,7 +272,13 @@ void SyncEngine::pulled(const auth::ApiOutcome& outcome) {
     const std::int64_t rev = data.value(field::rev, std::int64_t{0});
     std::vector<RemoteRecord> records = remoteRecords(data.value(field::changes, Json::array()));
     if (data.value(field::more, false)) pullWanted_ = true;
-    settle({}, 0, rev, records, !team());
+    // The server's own first records carry no writer.
+    const Json& changes = data.value(field::changes, Json::array());
+    const bool untouched = !data.value(field::more, false) &&
+                           std::all_of(changes.begin(), changes.end(), [](const Json& change) {
+                               return change.is_object() && change.value(field::by, std::string()).empty();
+                           });
+    settle({}, 0, rev, records, !team(), untouched);
     pump();
 }
 
@@ -261,6 +299,7 @@ void SyncEngine::pushed(std::size_t count, const auth::ApiOutcome& outcome) {
     if (!t || !results.is_array()) return pump();
     count = std::min({count, results.size(), t->outbox.size()});
     std::vector<RemoteRecord> reverts;
+    bool applied = false;
     for (std::size_t i = 0; i < count; ++i) {
         const SyncOp& op = t->outbox[i];
         const Json& result = results[i];
@@ -277,6 +316,7 @@ void SyncEngine::pushed(std::size_t count, const auth::ApiOutcome& outcome) {
             if (reported_.insert(text).second && hooks_.notice) hooks_.notice({text, true, {}});
             continue;
         }
+        applied = applied || statusName == status::applied;
         auto overwrote = result.find(field::overwrote);
         if (overwrote == result.end() || !overwrote->is_object()) continue;
         for (const auto& [name, was] : overwrote->items()) {
@@ -290,30 +330,35 @@ void SyncEngine::pushed(std::size_t count, const auth::ApiOutcome& outcome) {
                            })});
         }
     }
-    settle(reverts, count, std::nullopt, {}, false);
-    pullWanted_ = true;
+    // Only this commit since the last pull: nothing to pull for it.
+    const std::int64_t committed = outcome.data.value(field::rev, std::int64_t{0});
+    const bool onlyOurs = applied && reverts.empty() && committed == t->rev + 1;
+    settle(reverts, count, onlyOurs ? std::optional(committed) : std::nullopt, {}, false, false);
+    if (!onlyOurs) pullWanted_ = true;
     pump();
 }
 
 void SyncEngine::settle(const std::vector<RemoteRecord>& reverts, std::size_t confirmed,
-                        std::optional<std::int64_t> rev, const std::vector<RemoteRecord>& pulled,
-                        bool first) {
+                        std::optional<std::int64_t> rev, const std::vector<RemoteRecord>& pulled, bool first,
+                        bool untouched) {
     const std::string teamId = target_->teamId;
     applyAsServer([=, this](AppState& state) mutable {
         const TeamSync* found = findTeam(state, teamId);
         TeamSync team = found ? *found : TeamSync{teamId, newId("c")};
+        bool replaced = false;
         if (first && !found) {
             // The first page tells whether the server holds the team's work.
-            FirstUpload upload = firstUpload(state, teamId, !pulled.empty());
-            applyRemote(state, teamId, upload.dropped, {});
-            team.rev = 0;
-            addToOutbox(team, std::move(upload.upload), 0);
+            FirstSync sync = firstSync(state, teamId, pulled, untouched);
+            replaced = sync.replaced;
+            applyRemote(state, teamId, sync.dropped, {});
+            addToOutbox(team, std::move(sync.upload), 0);
         }
         confirmed = std::min(confirmed, team.outbox.size());
         team.outbox.erase(team.outbox.begin(), team.outbox.begin() + static_cast<std::ptrdiff_t>(confirmed));
         const Pending pending = pendingOf(team.outbox);
         applyRemote(state, teamId, reverts, pending);
-        applyRemote(state, teamId, pulled, pending);
+        if (!replaced) applyRemote(state, teamId, pulled, pending);
+        if (first) keepActiveProject(state, teamId);
         if (rev) team.rev = std::max(team.rev, *rev);
         if (team.outbox.empty()) reported_.clear();
         putTeam(state, std::move(team));

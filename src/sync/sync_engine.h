@@ -81,7 +81,8 @@ private:
     void pushed(std::size_t count, const auth::ApiOutcome& outcome);
     void pulled(const auth::ApiOutcome& outcome);
     void settle(const std::vector<RemoteRecord>& reverts, std::size_t confirmed,
-                std::optional<std::int64_t> rev, const std::vector<RemoteRecord>& pulled, bool first);
+                std::optional<std::int64_t> rev, const std::vector<RemoteRecord>& pulled, bool first,
+                bool untouched);
     void restoreField(const std::string& kind, const std::string& id, const std::string& field,
                       const nlohmann::json& value);
     void failed(const auth::ApiOutcome& outcome);

@@ -65,7 +65,7 @@ TEST(Json, AbsentOptionalFieldsAreLeftOut) {
     EXPECT_FALSE(j["presets"][0].contains("targetBitrate"));
     EXPECT_FALSE(j["sourceJobs"][0].contains("note"));
     EXPECT_FALSE(j["segments"][0].contains("owner"));
-    EXPECT_EQ(j.size(), 12u);
+    EXPECT_EQ(j.size(), 13u);
 
     Json rich = toJson(richState());
     EXPECT_EQ(rich["projects"][0]["episodes"][0]["roles"][1]["note"], "");

@@ -77,9 +77,11 @@ describe('QC view', () => {
       await openNav(d, '质检 QC');
       await waitShown(d, cleared, 20000);
 
-      // Another team has no items: an empty table and zero counters.
+      // Another team shows its own list: the server starts a new team with the nine items, none checked.
       await choose(d, await d.findElement(By.css('.side-team')), '乙组');
-      await waitShown(d, { counts: ['通过 0', '不通过 0', '待检 0'], rows: [], advice: `note: ${none}` });
+      const pending = labels.map(([c, l]) => `${c}|${l}|不适用|`).sort();
+      await waitForScript(d, `const s = JSON.parse((() => { ${shown} })()); s.rows.sort(); return JSON.stringify(s);`,
+        JSON.stringify({ counts: ['通过 0', '不通过 0', '待检 9'], rows: pending, advice: `note: ${none}` }), 20000);
       await choose(d, await d.findElement(By.css('.side-team')), 'Tarnel字幕组');
       await waitShown(d, cleared);
     } finally {

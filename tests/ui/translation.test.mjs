@@ -158,14 +158,15 @@ describe('translation view', () => {
     const reg = await server.api('POST', '/register', { username: 'xiaolin', password: 'secret-1', displayName: '小林',
       identity: 'member', groupId: team });
     assert.ok(reg.ok, JSON.stringify(reg));
+    // What this installation holds cannot reach the team without the right: the window shows the team's
+    // segments and terms as the server has them (the sample document's four lines, two terms).
     const data = dataWith({ segments: [seg('seg_one', '先輩'), seg('seg_two', 'ただいま', 'reviewed', '我回来了')],
       glossary: seedTerms });
     const app = await openTranslation(server, data, 'xiaolin', 'secret-1');
     const d = app.driver;
     try {
-      await waitForScript(d, rowIds, ['seg_one', 'seg_two'], 20000);
-      await waitForScript(d, rowState('seg_two'), ['我回来了', '已校']);
-      assert.deepEqual(await d.executeScript(counters), ['未译 1', '翻译中 0', '已译 0', '已校 1']);
+      await waitForScript(d, 'return document.querySelectorAll(".seg-row").length', 4, 20000);
+      await waitForScript(d, counters, ['未译 4', '翻译中 0', '已译 0', '已校 0']);
       const enabled = await d.executeScript('return [...document.querySelectorAll(".translation-view :is(input, textarea, button)")]'
         + '.filter((e) => !e.disabled).map((e) => e.outerHTML)');
       assert.deepEqual(enabled, []);
