@@ -179,6 +179,7 @@ private:
             .homeUrl = views::changelog::homePageUrl(),
             // Opened by the first frame only: a restart must not import it again.
             .openFile = std::exchange(openFile_, std::string()),
+            .syncStatus = &work_->syncStatus,
         };
         frame_ = std::make_unique<shell::Frame>(
             ui::ViewContext{work_->store, work_->auth, host_.services(), toasts_, ui_, [this] { redraw(); }},

@@ -10,13 +10,15 @@
 #include "state/secret_service_storage.h"
 #include "state/sqlite_storage.h"
 #include "state/store.h"
+#include "sync/sync_status.h"
 
 #include <string>
 
 namespace qelvo::desktop {
 
 // Members are destroyed in reverse order: the session goes first, the
-// persistence writer before the store and both storages.
+// persistence writer before the store and both storages. Whatever sets the
+// sync status is declared after the board, so that it goes first.
 struct WorkSession {
     WorkSession(platform::Dispatcher& dispatcher, const std::string& serverUrl);
 
@@ -26,6 +28,8 @@ struct WorkSession {
     state::Persistence persistence;
     auth::ApiClient api;
     auth::AuthProvider auth;
+    // What the sidebar's footer says about the shared work; the sync engine sets it.
+    sync::SyncStatusBoard syncStatus;
 };
 
 // The line the window shows while work cannot be saved; empty while it can.

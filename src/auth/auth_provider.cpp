@@ -2,8 +2,12 @@
 
 #include "contract/contract.h"
 #include "directory.h"
+#include "kept_session.h"
 #include "lib/text/trim.h"
 #include "records_json.h"
+#include "state/device_key.h"
+
+#include <algorithm>
 
 namespace qelvo::auth {
 
@@ -39,7 +43,7 @@ AuthProvider::AuthProvider(platform::Dispatcher& ui, ApiClient& api, state::Cred
                         }));
 }
 
-AuthProvider::~AuthProvider() = default;
+AuthProvider::~AuthProvider() { stopRetries(); }
 
 void AuthProvider::notify() { observers_.notify(); }
 
@@ -58,6 +62,7 @@ void AuthProvider::setToken(std::optional<std::string> token) {
         credentials_.remove(tokenKey, ignore);
     if (changed) {
         ++generation_;
+        stopRetries();
         scheduleRestore();
     }
 }
@@ -70,14 +75,84 @@ void AuthProvider::setGuest(bool on) {
     if (on == session_.isGuest) return;
     session_.isGuest = on;
     ++generation_;
+    stopRetries();
     scheduleRestore();
 }
 
 void AuthProvider::clearSession() {
     setToken(std::nullopt);
+    storage_.remove(keptSessionKey);
     session_.current.reset();
     session_.users.clear();
     session_.teams.clear();
+    session_.offline = false;
+}
+
+void AuthProvider::stopRetries() {
+    if (retryTimer_) ui_.cancel(*retryTimer_);
+    retryTimer_.reset();
+    retryDelay_ = firstRetry;
+}
+
+// Kept only under a readable device key: without one the work state is not
+// saved either, and the account alone is no use offline.
+void AuthProvider::keepSession() {
+    if (session_.isGuest || !token_ || !session_.current) return;
+    KeptSession kept{*session_.current, session_.users, session_.teams};
+    credentials_.lookup(
+        state::deviceKeyName,
+        guarded([this, generation = generation_, kept = std::move(kept)](state::CredentialLookup found) {
+            auto key = found.kind == state::CredentialLookup::Kind::Found ? state::parseDeviceKey(found.value)
+                                                                          : std::nullopt;
+            state::wipeText(found.value);
+            if (!key) return;
+            // A sign-out meanwhile removed what was kept: nothing comes back.
+            auto sealed = generation == generation_ ? sealKeptSession(kept, *key) : std::nullopt;
+            state::wipeKey(*key);
+            if (sealed) storage_.write(keptSessionKey, *sealed);
+        }));
+}
+
+// The server did not confirm the session but did not refuse it either (no
+// answer, a server error): the kept account works offline meanwhile, and the
+// restore is tried again after a pause that doubles each time.
+void AuthProvider::restoreFailed(std::uint64_t generation) {
+    retryTimer_ = ui_.startTimer(retryDelay_, guarded([this, generation] {
+                                     retryTimer_.reset();
+                                     if (generation == generation_) restore();
+                                 }));
+    retryDelay_ = std::min(retryDelay_ * 2, lastRetry);
+    if (session_.current) {
+        session_.loading = false;
+        notify();
+        return;
+    }
+    openKept(generation);
+}
+
+void AuthProvider::openKept(std::uint64_t generation) {
+    credentials_.lookup(state::deviceKeyName, guarded([this, generation](state::CredentialLookup found) {
+                            if (generation != generation_) return;
+                            std::optional<KeptSession> kept;
+                            auto key = found.kind == state::CredentialLookup::Kind::Found
+                                           ? state::parseDeviceKey(found.value)
+                                           : std::nullopt;
+                            state::wipeText(found.value);
+                            if (key) {
+                                if (auto sealed = storage_.read(keptSessionKey))
+                                    kept = openKeptSession(*sealed, *key);
+                                state::wipeKey(*key);
+                            }
+                            // A restore that got through meanwhile decides instead.
+                            if (kept && !session_.current) {
+                                session_.current = std::move(kept->user);
+                                session_.users = std::move(kept->users);
+                                session_.teams = std::move(kept->teams);
+                                session_.offline = true;
+                            }
+                            session_.loading = false;
+                            notify();
+                        }));
 }
 
 void AuthProvider::applyGuestRecords() {
@@ -113,8 +188,12 @@ void AuthProvider::restore() {
     api_.apiRequest({Method::Get, path::session, token, std::nullopt},
                     guarded([this, token, generation](ApiOutcome outcome) {
                         if (generation != generation_) return;  // a newer restore owns the outcome
+                        if (!outcome.ok && outcome.error.status != 401) {
+                            restoreFailed(generation);
+                            return;
+                        }
                         if (!outcome.ok) {
-                            if (outcome.error.status == 401) clearSession();
+                            clearSession();
                             session_.loading = false;
                             notify();
                             return;
@@ -122,13 +201,17 @@ void AuthProvider::restore() {
                         // The user is shown with the directory, as after a sign-in.
                         User user = userFromJson(member(outcome.data, field::user));
                         const bool isAdmin = user.isAdmin;
-                        loadDirectory(token, isAdmin, generation,
-                                      [this, generation, user = std::move(user)](std::optional<ApiError>) {
-                                          if (generation != generation_) return;
-                                          session_.current = user;
-                                          session_.loading = false;
-                                          notify();
-                                      });
+                        loadDirectory(
+                            token, isAdmin, generation,
+                            [this, generation, user = std::move(user)](std::optional<ApiError> error) {
+                                if (generation != generation_) return;
+                                session_.current = user;
+                                session_.offline = false;
+                                session_.loading = false;
+                                retryDelay_ = firstRetry;
+                                notify();
+                                if (!error) keepSession();
+                            });
                     }));
 }
 
@@ -188,7 +271,9 @@ void AuthProvider::signIn(const json& data, const char* fallback, Done done) {
                       // The server accepted the sign-in: token and user stay even when the load failed.
                       if (generation == generation_) {
                           session_.current = user;
+                          session_.offline = false;
                           notify();
+                          if (!error) keepSession();
                       }
                       answer(done, error ? AuthResult{false, messageOr(*error, fallback), {}}
                                          : AuthResult{true, {}, {}});
@@ -269,9 +354,13 @@ void AuthProvider::refresh(std::function<void()> done) {
                             return;
                         }
                         session_.current = userFromJson(member(outcome.data, field::user));
+                        session_.offline = false;
                         notify();
                         loadDirectory(token, session_.current->isAdmin, generation,
-                                      [finish](std::optional<ApiError>) { finish(); });
+                                      [this, generation, finish](std::optional<ApiError> error) {
+                                          if (!error && generation == generation_) keepSession();
+                                          finish();
+                                      });
                     }));
 }
 

@@ -7,6 +7,11 @@
 // UI thread only. Requests are asynchronous; their results are applied in
 // the order they arrive, and every `done` runs later on the UI thread, never
 // inside the call. Observers are told after every change.
+//
+// The signed-in account and its directory are kept sealed under the device
+// key (kept_session.h). A start that cannot reach the server opens that
+// account offline and tries the restore again with growing pauses; once the
+// server answers, the session is checked as at any start.
 
 #include "api_client.h"
 #include "platform/key_value_storage.h"
@@ -16,6 +21,7 @@
 #include "state/clock.h"
 #include "state/credential_storage.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,6 +73,11 @@ public:
     // `startedAt` stamps the built-in team of guest mode.
     AuthProvider(platform::Dispatcher& ui, ApiClient& api, state::CredentialStorage& credentials,
                  platform::KeyValueStorage& storage, std::int64_t startedAt = state::nowMillis());
+
+    // The pauses between restores while the server cannot be reached: the
+    // first, doubling up to the last.
+    static constexpr std::chrono::milliseconds firstRetry{1000};
+    static constexpr std::chrono::milliseconds lastRetry{60'000};
     ~AuthProvider();
     AuthProvider(const AuthProvider&) = delete;
     AuthProvider& operator=(const AuthProvider&) = delete;
@@ -78,6 +89,10 @@ public:
     const std::vector<User>& users() const { return session_.users; }
     const std::vector<Team>& teams() const { return session_.teams; }
     bool hasToken() const { return token_.has_value(); }
+    // The bearer token of the signed-in account (none for a guest or nobody).
+    const std::optional<std::string>& token() const { return token_; }
+    // The kept account is shown while the server has not answered yet.
+    bool offline() const { return session_.offline; }
 
     bool can(std::string_view module) const { return auth::can(session_, module); }
     bool canManageTeam(std::string_view teamId) const { return auth::canManageTeam(session_, teamId); }
@@ -128,6 +143,10 @@ private:
 
     void restore();
     void scheduleRestore();
+    void restoreFailed(std::uint64_t generation);
+    void openKept(std::uint64_t generation);
+    void keepSession();
+    void stopRetries();
     void loadDirectory(const std::string& token, bool isAdmin, std::uint64_t generation, DirectoryDone done);
     void signIn(const nlohmann::json& data, const char* fallback, Done done);
     void setToken(std::optional<std::string> token);
@@ -150,6 +169,8 @@ private:
     // to a request begun under an older value is not applied.
     std::uint64_t generation_ = 0;
     bool restoreScheduled_ = false;
+    std::chrono::milliseconds retryDelay_ = firstRetry;
+    std::optional<platform::TimerId> retryTimer_;
 
     platform::ObserverList<> observers_;
     platform::LifetimeGuard guard_;  // last: ends first

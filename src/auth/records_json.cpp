@@ -88,6 +88,24 @@ Team teamFromJson(const json& value) {
             numberOf(member(value, field::createdAt))};
 }
 
+json userToJson(const User& user) {
+    return {{field::id, user.id},
+            {field::username, user.username},
+            {field::displayName, user.displayName},
+            {field::isAdmin, user.isAdmin},
+            {field::perms, user.perms},
+            {field::teamIds, user.teamIds},
+            {field::teamRoles, user.teamRoles}};
+}
+
+json teamToJson(const Team& team) {
+    return {{field::id, team.id},
+            {field::name, team.name},
+            {field::ownerId, team.ownerId},
+            {field::memberIds, team.memberIds},
+            {field::createdAt, team.createdAt}};
+}
+
 GroupSummary groupFromJson(const json& value) {
     return {textOf(member(value, field::id)), textOf(member(value, field::name)),
             numberOf(member(value, field::members))};

@@ -12,6 +12,11 @@ User userFromJson(const nlohmann::json& value);
 Team teamFromJson(const nlohmann::json& value);
 GroupSummary groupFromJson(const nlohmann::json& value);
 
+// The same records written back in the server's form, which the readers
+// above read to equal records.
+nlohmann::json userToJson(const User& user);
+nlohmann::json teamToJson(const Team& team);
+
 // Replaces the fields of `user` that `value` holds; the others stay.
 void mergeUserJson(User& user, const nlohmann::json& value);
 

@@ -18,6 +18,9 @@ struct Session {
     std::vector<User> users;      // the directory
     std::vector<Team> teams;
     bool loading = true;  // until the first restore has ended
+    // The account kept from the last run, opened while the server cannot be
+    // reached; the session is checked again once it answers.
+    bool offline = false;
 };
 
 // May the current user change the data of `module`.

@@ -65,6 +65,8 @@ Frame::Frame(ui::ViewContext cx, ui::kit::TitleBar& titleBar, FrameHooks hooks, 
         applyRules();
         cx_.invalidate();
     });
+    if (hooks_.syncStatus)
+        syncChanges_ = hooks_.syncStatus->subscribe([this](const sync::SyncStatus&) { cx_.invalidate(); });
     applyRules();
 }
 
@@ -196,6 +198,10 @@ ui::NodePtr Frame::renderMain() {
         .highlighted = choice.shown,
         .collapsed = collapsed_,
         .homeUrl = hooks_.homeUrl,
+        // A guest has no server: nothing to tell about it.
+        .syncText = hooks_.syncStatus && !cx_.auth.isGuest()
+                        ? sync::syncStatusText(hooks_.syncStatus->status())
+                        : std::string(),
         .chooseTeam = [this](const std::string& id) { cx_.store.setActiveTeam(id); },
         .navigate = [this](const std::string& view) { navigate(view); },
         .toggleCollapsed = [this] { collapsed_ = !collapsed_; },

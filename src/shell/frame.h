@@ -8,6 +8,7 @@
 #include "platform/subscription.h"
 #include "shell/navigation.h"
 #include "shell/product_views.h"
+#include "sync/sync_status.h"
 #include "ui/kit/title_bar.h"
 #include "ui/view.h"
 
@@ -33,6 +34,9 @@ struct FrameHooks {
     // with the work state loaded, the frame shows the editor and imports the
     // file there as the editor's file chooser would.
     std::string openFile;
+    // The sync state of the active team's shared work, shown in the sidebar's
+    // footer; none when the program has no sync.
+    const sync::SyncStatusBoard* syncStatus = nullptr;
 };
 
 // The boot screen shown before the frame exists (the program still starting
@@ -89,6 +93,7 @@ private:
 
     platform::Subscription storeChanges_;
     platform::Subscription sessionChanges_;
+    platform::Subscription syncChanges_;
 };
 
 }  // namespace qelvo::shell

@@ -75,11 +75,15 @@ Element footer(const SidebarInput& in) {
     std::string initial = firstCharacter(name);
     Element row =
         el("div").cls("side-user").child(el("span").cls("side-avatar").text(initial.empty() ? "?" : initial));
-    if (!in.collapsed)
-        row.child(el("div")
-                      .cls("side-who")
-                      .child(el("div").cls("side-name").text(name))
-                      .child(el("div").cls("side-standing").text(in.auth.standingText())));
+    if (!in.collapsed) {
+        Element who = el("div")
+                          .cls("side-who")
+                          .child(el("div").cls("side-name").text(name))
+                          .child(el("div").cls("side-standing").text(in.auth.standingText()));
+        if (!in.syncText.empty())
+            who.child(el("div").cls("side-sync").attr("role", "status").text(in.syncText));
+        row.child(who);
+    }
     row.child(el("button")
                   .cls("side-fold")
                   .title(in.collapsed ? "展开侧栏" : "折叠侧栏（沉浸式）")

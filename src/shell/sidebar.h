@@ -1,6 +1,6 @@
 #pragma once
 // The main layout's sidebar: brand, team switcher, navigation, and the
-// footer with the user, the fold button and "退出登录".
+// footer with the user, the sync state, the fold button and "退出登录".
 
 #include "auth/auth_provider.h"
 #include "shell/view_spec.h"
@@ -18,6 +18,7 @@ struct SidebarInput {
     std::string highlighted;  // the view key shown in the main area
     bool collapsed = false;
     std::string homeUrl;
+    std::string syncText;  // the line under the standing; none when empty
     std::function<void(const std::string& teamId)> chooseTeam;
     std::function<void(const std::string& view)> navigate;
     std::function<void()> toggleCollapsed;

@@ -5,13 +5,15 @@
 
 namespace qelvo::sync {
 
-std::string liveUrl(std::string_view baseUrl, std::string_view teamId) {
-    std::string url(baseUrl);
-    if (url.starts_with("https://"))
-        url.replace(0, 5, "wss");
-    else if (url.starts_with("http://"))
-        url.replace(0, 4, "ws");
-    while (!url.empty() && url.back() == '/') url.pop_back();
+std::optional<std::string> liveSocketUrl(std::string_view baseUrl, std::string_view teamId) {
+    while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.remove_suffix(1);
+    std::string url;
+    if (baseUrl.starts_with("https://"))
+        url = "wss://" + std::string(baseUrl.substr(8));
+    else if (baseUrl.starts_with("http://"))
+        url = "ws://" + std::string(baseUrl.substr(7));
+    else
+        return std::nullopt;
     return url + contract::path::teams + "/" + auth::pathSegment(teamId) + contract::path::live;
 }
 

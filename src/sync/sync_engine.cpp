@@ -153,7 +153,8 @@ void SyncEngine::connect() {
             retryLater();
         }));
     });
-    socket_ = openLive_(liveUrl(target_->baseUrl, target_->teamId), target_->token, std::move(handlers));
+    const auto url = liveSocketUrl(target_->baseUrl, target_->teamId);
+    if (url) socket_ = openLive_(*url, target_->token, std::move(handlers));
 }
 
 void SyncEngine::pump() {

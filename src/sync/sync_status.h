@@ -36,13 +36,14 @@ public:
         status_ = status;
         observers_.notify(status_);
     }
-    [[nodiscard]] platform::Subscription subscribe(std::function<void(const SyncStatus&)> observer) {
+    // Const: whoever only shows the status may still listen to it.
+    [[nodiscard]] platform::Subscription subscribe(std::function<void(const SyncStatus&)> observer) const {
         return observers_.add(std::move(observer));
     }
 
 private:
     SyncStatus status_;
-    platform::ObserverList<SyncStatus> observers_;
+    mutable platform::ObserverList<SyncStatus> observers_;
 };
 
 }  // namespace qelvo::sync

@@ -73,17 +73,23 @@ struct TestServer {
     TempDir dir;
     std::unique_ptr<server::RunningServer> running;
 
-    TestServer() {
+    int port = 0;  // any free one at the first start, then the same
+
+    TestServer() { start(); }
+    // Starts again after stop(), on the same port with the same data.
+    void start() {
         server::ServerConfig config;
-        config.port = 0;
+        config.port = port;
         config.sqlitePath = (dir.path / "server.db").string();
         config.adminPassword = adminPassword;
         config.threads = 8;
         config.service.throttle.perAccount = 1000;
         config.service.throttle.perAddress = 1000;
         running = server::startServer(config);
+        port = running->port();
     }
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(running->port()) + "/api"; }
+    void stop() { running.reset(); }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port) + "/api"; }
 };
 
 // One request seen by the stub.

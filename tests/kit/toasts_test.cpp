@@ -100,3 +100,30 @@ TEST_F(ToastsTest, TimersStopWhenTheListGoes) {
     }
     EXPECT_FALSE(dispatcher.hasPendingTimers());
 }
+
+TEST_F(ToastsTest, AnActionIsAButtonThatRunsOnceAndDismissesItsToast) {
+    int runs = 0;
+    toasts.showToast("你覆盖了 小林 刚才的修改", ToastKind::Info, std::nullopt,
+                     ToastAction{"恢复", [&] {
+                                     ++runs;
+                                     // An action may raise a toast of its own.
+                                     toasts.showToast("已恢复");
+                                 }});
+    toasts.showToast("其他");
+    NodePtr layer = toasts.render();
+    EXPECT_TRUE(kittest::hasClass(*layer->children.at(0), "has-action"));
+    auto buttons = kittest::findAll(layer, [](const Node& n) { return n.tag == "button"; });
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(kittest::textOf(buttons[0]), "恢复");
+
+    const auto click = *buttons[0]->handler("click");
+    click(Event{});
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(titles(toasts), (std::vector<std::string>{"其他", "已恢复"}));
+    // A second click on the stale node (the page sent it before the redraw) does nothing.
+    click(Event{});
+    EXPECT_EQ(runs, 1);
+    dispatcher.advance(ToastList::lifetime);
+    EXPECT_TRUE(toasts.toasts().empty());
+    EXPECT_FALSE(dispatcher.hasPendingTimers());
+}

@@ -16,20 +16,23 @@ export async function startServer({ port, dir } = {}) {
   if (!bin) throw new Error('QELVO_SERVER must name the qelvo-server program');
   dir ??= mkdtempSync(path.join(tmpdir(), 'qelvo-server-'));
   port ??= await freePort();
-  const proc = spawn(bin, ['--listen', `127.0.0.1:${port}`, '--db', path.join(dir, 'server.db')], {
-    stdio: ['ignore', 'ignore', 'inherit'],
-    env: { ...process.env, QELVO_SERVER_ADMIN_PASSWORD: adminPassword },
-  });
-  const exited = new Promise((resolve) => proc.once('exit', resolve));
   const url = `http://127.0.0.1:${port}/api`;
-  const deadline = Date.now() + 20000;
-  for (;;) {
-    try {
-      if ((await fetch(`${url}/health`)).ok) break;
-    } catch { /* not up yet */ }
-    if (Date.now() > deadline) throw new Error('qelvo-server did not start');
-    await new Promise((r) => setTimeout(r, 100));
+  let proc;
+  async function launch() {
+    proc = spawn(bin, ['--listen', `127.0.0.1:${port}`, '--db', path.join(dir, 'server.db')], {
+      stdio: ['ignore', 'ignore', 'inherit'],
+      env: { ...process.env, QELVO_SERVER_ADMIN_PASSWORD: adminPassword },
+    });
+    const deadline = Date.now() + 20000;
+    for (;;) {
+      try {
+        if ((await fetch(`${url}/health`)).ok) break;
+      } catch { /* not up yet */ }
+      if (Date.now() > deadline) throw new Error('qelvo-server did not start');
+      await new Promise((r) => setTimeout(r, 100));
+    }
   }
+  await launch();
   return {
     url,
     port,
@@ -44,9 +47,14 @@ export async function startServer({ port, dir } = {}) {
     },
     // Resolves once the process is gone and the port is free again.
     stop() {
-      proc.kill('SIGTERM');
+      const running = proc;
+      if (running.exitCode !== null || running.signalCode !== null) return Promise.resolve();
+      const exited = new Promise((r) => running.once('exit', r));
+      running.kill('SIGTERM');
       return exited;
     },
+    // Starts the stopped server again on the same port and database.
+    start: launch,
   };
 }
 

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key, until } from 'selenium-webdriver';
 import { waitForScript } from './harness.mjs';
-import { adminPassword, byText, logOut, newDataFolder, openApp, openNav, screen, signIn, startServer } from './app.mjs';
+import { adminPassword, byText, logOut, newDataFolder, openApp, openNav, openSignedIn, screen, signIn, startServer } from './app.mjs';
 
 const message = 'const m = document.querySelector(".auth-message"); return m ? m.textContent : ""';
 // The title of the newest toast raised since the shown ones were marked.
@@ -45,6 +45,34 @@ describe('account views', () => {
   let server;
   beforeEach(async () => { server = await startServer(); });
   afterEach(() => server.stop());
+
+  test('a start without the server opens the last account offline; the server back, it stays signed in', async () => {
+    const data = newDataFolder();
+    const name = 'return document.querySelector(".side-name")?.textContent ?? ""';
+    let app = await openSignedIn(server, data);
+    const shown = await app.driver.executeScript(name);
+    assert.notEqual(shown, '');
+    await app.close();
+    await server.stop();
+
+    app = await openApp({ server, data });
+    const d = app.driver;
+    try {
+      await waitForScript(d, screen, 'main', 20000);
+      await d.findElement(byText('button', '退出登录'));
+      assert.equal(await d.executeScript(name), shown);
+
+      // Renamed while this window could not ask: the name shows once the session is checked again.
+      await server.start();
+      const admin = (await server.api('POST', '/login', { username: 'admin', password: adminPassword })).data;
+      const renamed = await server.api('PATCH', `/users/${admin.user.id}`, { displayName: '管理员（改名）' }, admin.token);
+      assert.equal(renamed.ok, true, renamed.msg);
+      await waitForScript(d, name, '管理员（改名）', 30000);
+      assert.equal(await d.executeScript(screen), 'main');
+    } finally {
+      await app.close();
+    }
+  });
 
   test('sign-in messages, admin login, registration as member and as manager', async () => {
     const app = await openApp({ server, data: newDataFolder() });

@@ -139,6 +139,16 @@ describe('select, toasts and clipboard', () => {
     await waitForScript(driver, toastTitles, [], 8000);
   });
 
+  test('a toast\'s action button runs once and dismisses the toast', async () => {
+    await driver.findElement(By.id('toast-action')).click();
+    await waitForScript(driver, toastTitles, ['你覆盖了 小林 刚才的修改']);
+    await settle(driver);
+    const restore = await driver.findElement(By.xpath('//div[contains(@class,"toast")]//button[normalize-space()="恢复"]'));
+    await restore.click();
+    await waitForScript(driver, text('restored'), '1');
+    await waitForScript(driver, toastTitles, []);
+  });
+
   test('copying puts the text on the system clipboard with a toast; a refused copy says so', async () => {
     await driver.findElement(By.id('copy')).click();
     await waitForScript(driver, toastTitles, ['已复制命令']);

@@ -18,20 +18,29 @@ std::string_view iconOf(ToastKind kind) {
     return "i";
 }
 
-NodePtr renderToast(const Toast& t) {
+}  // namespace
+
+NodePtr ToastList::renderToast(const Toast& t) {
     Element text = el("div").cls("toast-text");
     text.child(el("div").cls("toast-caption").text("QELVO"));
     text.child(el("div").cls("toast-title").text(t.title));
     if (t.body) text.child(el("div").cls("toast-body").text(*t.body));
-    return el("div")
-        .key(std::to_string(t.id))
-        .cls("toast")
-        .cls(toString(t.kind))
-        .child(el("div").cls("toast-icon").attr("aria-hidden", "true").text(std::string(iconOf(t.kind))))
-        .child(text);
+    Element toast =
+        el("div")
+            .key(std::to_string(t.id))
+            .cls("toast")
+            .cls(toString(t.kind))
+            .cls("has-action", t.action.has_value())
+            .child(el("div").cls("toast-icon").attr("aria-hidden", "true").text(std::string(iconOf(t.kind))))
+            .child(text);
+    if (t.action)
+        toast.child(el("button")
+                        .attr("type", "button")
+                        .cls("toast-action")
+                        .text(t.action->label)
+                        .onClick([this, id = t.id](const Event&) { act(id); }));
+    return toast;
 }
-
-}  // namespace
 
 std::string_view toString(ToastKind kind) {
     switch (kind) {
@@ -52,8 +61,9 @@ ToastList::~ToastList() {
     for (const auto& s : shown_) dispatcher_.cancel(s.timer);
 }
 
-void ToastList::showToast(std::string title, ToastKind kind, std::optional<std::string> body) {
-    Toast toast{nextId_++, kind, std::move(title), std::move(body)};
+void ToastList::showToast(std::string title, ToastKind kind, std::optional<std::string> body,
+                          std::optional<ToastAction> action) {
+    Toast toast{nextId_++, kind, std::move(title), std::move(body), std::move(action)};
     std::uint64_t id = toast.id;
     platform::TimerId timer = dispatcher_.startTimer(lifetime, [this, id] { remove(id); });
     NodePtr node = renderToast(toast);
@@ -70,6 +80,16 @@ void ToastList::remove(std::uint64_t id) {
     if (it == shown_.end()) return;
     shown_.erase(it);
     if (changed_) changed_();
+}
+
+// The toast goes first: the action may raise a toast of its own.
+void ToastList::act(std::uint64_t id) {
+    auto it = std::find_if(shown_.begin(), shown_.end(), [id](const Shown& s) { return s.toast.id == id; });
+    if (it == shown_.end()) return;
+    std::function<void()> run = std::move(it->toast.action->run);
+    dispatcher_.cancel(it->timer);
+    remove(id);
+    if (run) run();
 }
 
 std::vector<Toast> ToastList::toasts() const {

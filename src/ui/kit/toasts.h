@@ -20,11 +20,18 @@ enum class ToastKind { Ok, Err, Info };
 // "ok", "err" or "info": the style class of the kind.
 std::string_view toString(ToastKind kind);
 
+// A button on a toast: clicking it runs `run` and dismisses the toast.
+struct ToastAction {
+    std::string label;
+    std::function<void()> run;
+};
+
 struct Toast {
     std::uint64_t id = 0;  // counts up from 1 over the program's run
     ToastKind kind = ToastKind::Ok;
     std::string title;
     std::optional<std::string> body;
+    std::optional<ToastAction> action;
 };
 
 class ToastList {
@@ -41,7 +48,8 @@ public:
     // Appends a toast, dropping the oldest beyond three; it goes by itself
     // `lifetime` later. Equal toasts are not merged.
     void showToast(std::string title, ToastKind kind = ToastKind::Ok,
-                   std::optional<std::string> body = std::nullopt);
+                   std::optional<std::string> body = std::nullopt,
+                   std::optional<ToastAction> action = std::nullopt);
 
     // Oldest first.
     std::vector<Toast> toasts() const;
@@ -56,7 +64,9 @@ private:
         platform::TimerId timer;
         NodePtr node;
     };
+    NodePtr renderToast(const Toast& t);
     void remove(std::uint64_t id);
+    void act(std::uint64_t id);
 
     platform::Dispatcher& dispatcher_;
     std::function<void()> changed_;

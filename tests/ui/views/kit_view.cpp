@@ -113,6 +113,14 @@ private:
                               std::string n = std::to_string(++raised_);
                               toasts_.showToast("提示 " + n, ui::kit::ToastKind::Info, "第 " + n + " 条");
                           }))
+            .child(button("toast-action", "提示（可恢复）",
+                          [this](const Event&) {
+                              toasts_.showToast("你覆盖了 小林 刚才的修改", ui::kit::ToastKind::Info,
+                                                std::nullopt, ui::kit::ToastAction{"恢复", [this] {
+                                                                                       ++restored_;
+                                                                                       cx_.invalidate();
+                                                                                   }});
+                          }))
             .child(button("copy", "复制",
                           [this](const Event&) {
                               ui::kit::copyText(services_.clipboard, toasts_,
@@ -142,7 +150,8 @@ private:
                                                        });
                           }))
             .child(el("span").attr("id", "copy-result").text(copyResult_))
-            .child(el("span").attr("id", "picks").text(std::to_string(picks_)));
+            .child(el("span").attr("id", "picks").text(std::to_string(picks_)))
+            .child(el("span").attr("id", "restored").text(std::to_string(restored_)));
     }
 
     ViewContext& cx_;
@@ -152,7 +161,7 @@ private:
     RefusingClipboard refusing_;
     std::map<std::string, std::string> values_;
     std::string log_, dir_ = "  /tmp  ", saved_, dropped_, copyResult_;
-    int raised_ = 0, picks_ = 0;
+    int raised_ = 0, picks_ = 0, restored_ = 0;
 };
 
 }  // namespace
