@@ -171,7 +171,12 @@ private:
     }
 
     void start() {
-        work_ = std::make_unique<WorkSession>(host_.dispatcher(), server_.baseUrl);
+        work_ = std::make_unique<WorkSession>(host_.dispatcher(), server_.baseUrl, [this](sync::SyncNotice notice) {
+            std::optional<ui::kit::ToastAction> action;
+            if (notice.restore) action = ui::kit::ToastAction{"恢复", std::move(notice.restore)};
+            toasts_.showToast(std::move(notice.text), notice.error ? ui::kit::ToastKind::Err : ui::kit::ToastKind::Info,
+                              std::nullopt, std::move(action));
+        });
         saving_ = work_->persistence.subscribe([this](const state::PersistenceStatus&) { redraw(); });
         shell::FrameHooks hooks{
             .restart = [this](bool resetData) { restart(resetData); },
@@ -179,7 +184,7 @@ private:
             .homeUrl = views::changelog::homePageUrl(),
             // Opened by the first frame only: a restart must not import it again.
             .openFile = std::exchange(openFile_, std::string()),
-            .syncStatus = &work_->syncStatus,
+            .syncStatus = &work_->sync.board(),
         };
         frame_ = std::make_unique<shell::Frame>(
             ui::ViewContext{work_->store, work_->auth, host_.services(), toasts_, ui_, [this] { redraw(); }},

@@ -1,14 +1,26 @@
 #include "work_session.h"
 
+#include "soup_live_socket.h"
+#include "sync/sync_target.h"
+
 namespace qelvo::desktop {
 
-WorkSession::WorkSession(platform::Dispatcher& dispatcher, const std::string& serverUrl)
+WorkSession::WorkSession(platform::Dispatcher& dispatcher, const std::string& serverUrl,
+                         std::function<void(sync::SyncNotice)> notice)
     : storage(state::defaultStoragePath()),
       credentials(dispatcher),
       persistence(storage, credentials, dispatcher),
       api(dispatcher, serverUrl),
-      auth(dispatcher, api, credentials, storage) {
+      auth(dispatcher, api, credentials, storage),
+      sync(store, dispatcher, openSoupLiveSocket,
+           {.notice = std::move(notice),
+            .nameOf = [this](const std::string& accountId) { return sync::displayName(auth, accountId); },
+            .unauthorized = [this] { auth.logout(); }}) {
     persistence.attach(store);
+    auto follow = [this] { sync.follow(sync::syncTarget(auth, store.state(), api.baseUrl())); };
+    followSession = auth.subscribe(follow);
+    followState = store.subscribe([follow](const state::AppState&) { follow(); });
+    follow();
 }
 
 std::string persistenceNotice(const state::PersistenceStatus& status) {

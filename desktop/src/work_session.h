@@ -10,17 +10,19 @@
 #include "state/secret_service_storage.h"
 #include "state/sqlite_storage.h"
 #include "state/store.h"
-#include "sync/sync_status.h"
+#include "platform/subscription.h"
+#include "sync/sync_engine.h"
 
 #include <string>
 
 namespace qelvo::desktop {
 
-// Members are destroyed in reverse order: the session goes first, the
-// persistence writer before the store and both storages. Whatever sets the
-// sync status is declared after the board, so that it goes first.
+// Members are destroyed in reverse order: the sync engine and the session go
+// first, the persistence writer before the store and both storages.
 struct WorkSession {
-    WorkSession(platform::Dispatcher& dispatcher, const std::string& serverUrl);
+    // `notice` shows what the sync engine tells the user.
+    WorkSession(platform::Dispatcher& dispatcher, const std::string& serverUrl,
+                std::function<void(sync::SyncNotice)> notice);
 
     state::SqliteKeyValueStorage storage;
     state::SecretServiceCredentialStorage credentials;
@@ -28,8 +30,9 @@ struct WorkSession {
     state::Persistence persistence;
     auth::ApiClient api;
     auth::AuthProvider auth;
-    // What the sidebar's footer says about the shared work; the sync engine sets it.
-    sync::SyncStatusBoard syncStatus;
+    // Follows the active team of the signed-in account.
+    sync::SyncEngine sync;
+    platform::Subscription followSession, followState;
 };
 
 // The line the window shows while work cannot be saved; empty while it can.

@@ -269,13 +269,17 @@ TEST_F(StoreTest, SetSubtitleReplacesTheActiveTeamsDocumentUnderItsId) {
         store.setSubtitle(given);
         EXPECT_EQ(doc().name, "given.srt");
         EXPECT_EQ(doc().teamId, c.team);
-        if (c.shownId == "new")
+        if (c.shownId == "new") {
             EXPECT_TRUE(doc().id.starts_with("doc_") && doc().id != seedId) << doc().id;
-        else
+        } else {
             EXPECT_EQ(doc().id, c.shownId);
+        }
         // One document per team, the others untouched.
-        for (const SubtitleDoc& other : s().subtitles)
-            if (other.teamId != c.team) EXPECT_EQ(&other, teamDocument(seeded, *other.teamId));
+        for (const SubtitleDoc& other : s().subtitles) {
+            if (other.teamId != c.team) {
+                EXPECT_EQ(&other, teamDocument(seeded, *other.teamId));
+            }
+        }
         EXPECT_EQ(s().subtitles.size(), c.team == "t_b" ? 2u : 1u);
     }
 }

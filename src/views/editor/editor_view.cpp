@@ -11,6 +11,7 @@
 #include "preview_fonts.h"
 #include "preview_panel.h"
 #include "state/store.h"
+#include "state/team_document.h"
 #include "styles_panel.h"
 #include "ui/kit/button.h"
 #include "ui/kit/copy_text.h"
