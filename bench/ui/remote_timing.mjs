@@ -63,6 +63,7 @@ export async function remoteLines(d, keys, timeout) {
     const xs = traced.map((s) => s[i]);
     return `  ${name.padEnd(52)} median ${fmt(median(xs)).padStart(6)} ms  mean ${fmt(mean(xs)).padStart(6)} ms`;
   }) : ['  (no trace: run the programs with --trace-batches)'];
-  lines.push(`  B's batches showing typed keys: ${batches.length} for ${shownBy.length} keys`);
+  lines.push(`  B's batches showing typed keys: ${batches.length} for ${shownBy.length} keys; the slowest keys (number: ms): `
+    + latencies.map((ms, i) => [i + 1, ms]).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([i, ms]) => `${i}: ${fmt(ms)}`).join(', '));
   return { latencies, steps: lines.join('\n') };
 }

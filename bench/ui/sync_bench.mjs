@@ -154,7 +154,8 @@ try {
 
   // 3. A alone: sync on, then the server unreachable.
   const online = opened(await openMember(home, lin, 0));
-  const onKeys = painted(await typeInto(online.driver, await showLine(online.driver, editRows, line)));
+  const onKeysAll = await typeInto(online.driver, await showLine(online.driver, editRows, line));
+  const onKeys = painted(onKeysAll);
   await close(online);
   const nowhere = { url: `http://127.0.0.1:${await freePort()}/api` };
   const offline = opened(await openMember({ ...home, via: nowhere }, lin, 0));
@@ -166,7 +167,7 @@ try {
   console.log(`A's keystroke to painted frame, no server: ${stat(offKeys)} (n=${offKeys.length})`);
   console.log(`  sync on / no server, medians: ${cost.toFixed(2)}x, p95: `
     + `${(percentile(onKeys, 0.95) / percentile(offKeys, 0.95)).toFixed(2)}x; goal within 10%: ${verdict(cost <= 1.1)}; load ${load()}`);
-  console.log(breakdown(offKeysAll));
+  console.log(`  sync on:\n${breakdown(onKeysAll)}\n  no server:\n${breakdown(offKeysAll)}`);
 
   // 2. First open of a 20,000-line document on an empty data folder.
   const big = await putTeamDocument(srv, admin, openRows);
