@@ -135,8 +135,8 @@ std::vector<WireRecord> teamRecords(const AppState& state, std::string_view team
                     childFields(shapeFields<stageShape>(role), field::episodeId, episode.id));
         }
     }
-    // The team's document (one at most); the state library's lookup of it is
-    // not part of what the server compiles.
+    // The team's document (one at most), found here: the kinds stand on the
+    // records alone, below the state library.
     const auto doc = std::find_if(state.subtitles.begin(), state.subtitles.end(),
                                   [&](const SubtitleDoc& d) { return d.teamId == teamId; });
     if (doc != state.subtitles.end()) {

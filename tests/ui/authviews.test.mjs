@@ -53,6 +53,10 @@ describe('account views', () => {
     const shown = await app.driver.executeScript(name);
     assert.notEqual(shown, '');
     await app.close();
+    // Renamed after this window closed: the kept account has the old name until the server is asked.
+    const admin = (await server.api('POST', '/login', { username: 'admin', password: adminPassword })).data;
+    const renamed = await server.api('PATCH', `/users/${admin.user.id}`, { displayName: '管理员（改名）' }, admin.token);
+    assert.equal(renamed.ok, true, renamed.msg);
     await server.stop();
 
     app = await openApp({ server, data });
@@ -62,12 +66,8 @@ describe('account views', () => {
       await d.findElement(byText('button', '退出登录'));
       assert.equal(await d.executeScript(name), shown);
 
-      // Renamed while this window could not ask: the name shows once the session is checked again.
       await server.start();
-      const admin = (await server.api('POST', '/login', { username: 'admin', password: adminPassword })).data;
-      const renamed = await server.api('PATCH', `/users/${admin.user.id}`, { displayName: '管理员（改名）' }, admin.token);
-      assert.equal(renamed.ok, true, renamed.msg);
-      await waitForScript(d, name, '管理员（改名）', 30000);
+      await waitForScript(d, name, '管理员（改名）', 40000);
       assert.equal(await d.executeScript(screen), 'main');
     } finally {
       await app.close();

@@ -38,6 +38,8 @@ class ToastList {
 public:
     static constexpr std::size_t maxShown = 3;
     static constexpr std::chrono::milliseconds lifetime{3800};
+    // A toast with a button stays long enough to reach the button.
+    static constexpr std::chrono::milliseconds actionLifetime{10000};
 
     // `changed` runs after every change of the list, to draw it again.
     ToastList(platform::Dispatcher& dispatcher, std::function<void()> changed);
@@ -46,7 +48,7 @@ public:
     ToastList& operator=(const ToastList&) = delete;
 
     // Appends a toast, dropping the oldest beyond three; it goes by itself
-    // `lifetime` later. Equal toasts are not merged.
+    // `lifetime` later (`actionLifetime` with a button). Equal toasts are not merged.
     void showToast(std::string title, ToastKind kind = ToastKind::Ok,
                    std::optional<std::string> body = std::nullopt,
                    std::optional<ToastAction> action = std::nullopt);
