@@ -25,19 +25,9 @@ process.env.QELVO_SERVER = server;
 const { adminPassword, openApp, signIn, startServer } = await import(path.join(here, '../../tests/ui/app.mjs'));
 const { breakdown, fmt, load, median, percentile, typeTimed } = await import(path.join(here, 'keystroke_timing.mjs'));
 const { floor, floorLines, ratios } = await import(path.join(here, 'floor.mjs'));
+const { srtOf } = await import(path.join(here, 'bench_document.mjs'));
 
 const keystrokes = 60;
-
-const phrases = ['我们明天一起去看海吧', '这件事情没有你想的那么简单', '快走！他们马上就要追上来了', '今晚的月色真美'];
-const english = ["Let's go to the sea tomorrow", "It's not as simple as you think", 'Run! They are right behind us',
-  'The moon is beautiful tonight'];
-function srtOf(rows) {
-  const t = (ms) => new Date(ms).toISOString().slice(11, 23).replace('.', ',');
-  const cues = [];
-  for (let i = 0; i < rows; i++)
-    cues.push(`${i + 1}\n${t(i * 2500)} --> ${t(i * 2500 + 2000)}\n${phrases[i % 4]}\n${english[i % 4]}\n`);
-  return cues.join('\n');
-}
 
 // Clicks the element at XPath `target` in the page and reports the time to
 // the first frame painted with a row in the table (and, when given, the count `count`).
