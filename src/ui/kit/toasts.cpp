@@ -65,7 +65,8 @@ void ToastList::showToast(std::string title, ToastKind kind, std::optional<std::
                           std::optional<ToastAction> action) {
     Toast toast{nextId_++, kind, std::move(title), std::move(body), std::move(action)};
     std::uint64_t id = toast.id;
-    platform::TimerId timer = dispatcher_.startTimer(toast.action ? actionLifetime : lifetime, [this, id] { remove(id); });
+    platform::TimerId timer =
+        dispatcher_.startTimer(toast.action ? actionLifetime : lifetime, [this, id] { remove(id); });
     NodePtr node = renderToast(toast);
     shown_.push_back({std::move(toast), timer, std::move(node)});
     while (shown_.size() > maxShown) {
