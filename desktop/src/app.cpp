@@ -171,12 +171,14 @@ private:
     }
 
     void start() {
-        work_ = std::make_unique<WorkSession>(host_.dispatcher(), server_.baseUrl, [this](sync::SyncNotice notice) {
-            std::optional<ui::kit::ToastAction> action;
-            if (notice.restore) action = ui::kit::ToastAction{"恢复", std::move(notice.restore)};
-            toasts_.showToast(std::move(notice.text), notice.error ? ui::kit::ToastKind::Err : ui::kit::ToastKind::Info,
-                              std::nullopt, std::move(action));
-        });
+        work_ = std::make_unique<WorkSession>(
+            host_.dispatcher(), server_.baseUrl, [this](sync::SyncNotice notice) {
+                std::optional<ui::kit::ToastAction> action;
+                if (notice.restore) action = ui::kit::ToastAction{"恢复", std::move(notice.restore)};
+                toasts_.showToast(std::move(notice.text),
+                                  notice.error ? ui::kit::ToastKind::Err : ui::kit::ToastKind::Info,
+                                  std::nullopt, std::move(action));
+            });
         saving_ = work_->persistence.subscribe([this](const state::PersistenceStatus&) { redraw(); });
         shell::FrameHooks hooks{
             .restart = [this](bool resetData) { restart(resetData); },

@@ -6,11 +6,11 @@
 #include "auth/api_client.h"
 #include "auth/auth_provider.h"
 #include "platform/dispatcher.h"
+#include "platform/subscription.h"
 #include "state/persistence.h"
 #include "state/secret_service_storage.h"
 #include "state/sqlite_storage.h"
 #include "state/store.h"
-#include "platform/subscription.h"
 #include "sync/sync_engine.h"
 
 #include <string>

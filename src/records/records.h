@@ -212,12 +212,12 @@ QELVO_RECORD(QcItem, QELVO_QC_ITEM_FIELDS)
 // One change of a team's shared records waiting for the server's answer:
 // `set` holds the fields it sets as a JSON object's text, or `remove` marks
 // a delete. `base` is the team revision the change was made against.
-#define QELVO_SYNC_OP_FIELDS(X)   \
-    X(std::int64_t, op, 0)        \
-    X(std::string, kind)          \
-    X(std::string, id)            \
-    X(std::string, set)           \
-    X(bool, remove, false)        \
+#define QELVO_SYNC_OP_FIELDS(X) \
+    X(std::int64_t, op, 0)      \
+    X(std::string, kind)        \
+    X(std::string, id)          \
+    X(std::string, set)         \
+    X(bool, remove, false)      \
     X(std::int64_t, base, 0)
 QELVO_RECORD(SyncOp, QELVO_SYNC_OP_FIELDS)
 
@@ -225,11 +225,11 @@ QELVO_RECORD(SyncOp, QELVO_SYNC_OP_FIELDS)
 // the team's id): the last team revision applied, this installation's
 // client id for its ops, the next op number and the ops not yet confirmed,
 // oldest first.
-#define QELVO_TEAM_SYNC_FIELDS(X)  \
-    X(std::string, id)             \
-    X(std::string, client)         \
-    X(std::int64_t, rev, 0)        \
-    X(std::int64_t, nextOp, 1)     \
+#define QELVO_TEAM_SYNC_FIELDS(X) \
+    X(std::string, id)            \
+    X(std::string, client)        \
+    X(std::int64_t, rev, 0)       \
+    X(std::int64_t, nextOp, 1)    \
     X(std::vector<SyncOp>, outbox)
 QELVO_RECORD(TeamSync, QELVO_TEAM_SYNC_FIELDS)
 
