@@ -1,10 +1,12 @@
 // The op rules of the sync engine: which changes a store operation yields,
 // how waiting ops merge, and how pulled records go in under waiting ops.
 #include "contract/contract.h"
+#include "state/seed.h"
 #include "state/store.h"
 #include "state/team.h"
 #include "state/team_document.h"
 #include "sync/first_sync.h"
+#include "sync/kinds.h"
 #include "sync/local_changes.h"
 #include "sync/outbox.h"
 #include "sync/remote_changes.h"
@@ -238,6 +240,34 @@ TEST(FirstSync, SampleRecordsStayOutOfATeamTheServerHolds) {
     EXPECT_EQ(edited.upload[1].kind, "qc");
     // Into an empty team everything goes.
     EXPECT_TRUE(firstUpload(store.state(), builtIn, false).dropped.empty());
+}
+
+TEST(FirstSync, ATeamHoldingOnlyTheServersOwnRecordsTakesThisInstallations) {
+    state::Store store;
+    store.finishLoad(std::nullopt);
+    const std::string builtIn = state::builtInTeamId;
+    std::vector<RemoteRecord> server;
+    for (WireRecord& record : teamRecords(state::buildSeed(5), builtIn))
+        server.push_back({record.kind, record.id, false, record.fields});
+    const std::size_t local = teamRecords(store.state(), builtIn).size();
+
+    FirstSync untouched = firstSync(store.state(), builtIn, server, true);
+    EXPECT_TRUE(untouched.replaced);
+    EXPECT_TRUE(untouched.dropped.empty());
+    // The default preset has one id everywhere: sent, not removed.
+    ASSERT_EQ(untouched.upload.size(), server.size() - 1 + local);
+    EXPECT_TRUE(untouched.upload.front().remove);  // the server's go first
+    EXPECT_FALSE(untouched.upload.back().remove);
+
+    FirstSync worked = firstSync(store.state(), builtIn, server, false);
+    EXPECT_FALSE(worked.replaced);
+    EXPECT_TRUE(worked.upload.empty());
+    EXPECT_EQ(worked.dropped.size(), local);
+
+    // Nothing of the team here: the server's records simply come in.
+    FirstSync empty = firstSync(store.state(), "t_new", server, true);
+    EXPECT_FALSE(empty.replaced);
+    EXPECT_TRUE(empty.upload.empty());
 }
 
 }  // namespace
