@@ -3,6 +3,7 @@
 // run on worker threads, a real server on 127.0.0.1, a stub server for
 // answers a real server never gives, and real storages kept apart per test.
 
+#include "../common/closed_port.h"
 #include "../common/support.h"
 #include "auth/api_client.h"
 #include "auth/auth_provider.h"
@@ -33,19 +34,6 @@
 namespace qelvo::auth::testing {
 
 using namespace ::qelvo::testing;
-
-// A loopback port that nothing listens on.
-inline int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // The API address of a server that is not there.
 inline std::string nowhereUrl() { return "http://127.0.0.1:" + std::to_string(closedPort()) + "/api"; }

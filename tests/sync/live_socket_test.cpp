@@ -1,5 +1,6 @@
 // The desktop program's live socket against a real qelvo-server process on
 // 127.0.0.1, with the GLib main context spun as the window's would be.
+#include "../common/closed_port.h"
 #include "../server/server_process.h"
 #include "soup_live_socket.h"
 #include "sync/live_url.h"
@@ -15,6 +16,7 @@ namespace qelvo::sync {
 namespace {
 
 using nlohmann::json;
+using ::qelvo::testing::closedPort;
 using server::testing::Backend;
 using server::testing::ServerProcess;
 using server::testing::TestDatabase;
@@ -50,18 +52,6 @@ bool spinUntil(Done done, gint64 seconds = 15) {
 void spinFor(gint64 milliseconds) {
     const gint64 until = g_get_monotonic_time() + milliseconds * 1000;
     spinUntil([&] { return g_get_monotonic_time() >= until; });
-}
-
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 class LiveSocketTest : public ::testing::Test {
