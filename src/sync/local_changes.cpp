@@ -106,6 +106,14 @@ Episode bareEpisode(Episode episode) {
     return episode;
 }
 
+// A document without its lines (sent as records of their own): comparing or
+// writing it then costs nothing per line.
+SubtitleDoc bareDocument(const SubtitleDoc& doc) {
+    SubtitleDoc bare = doc;
+    bare.events = {};
+    return bare;
+}
+
 void episodeChanges(Collector& c, const Project* old, const Project& now) {
     for (std::size_t i = 0; i < now.episodes.size(); ++i) {
         const Episode& episode = now.episodes[i];
@@ -196,11 +204,11 @@ void documentChanges(Collector& c, const AppState& before, const AppState& after
             old = nullptr;
         }
         if (now && !old) {
-            c.added<documentShape>(kindName::document, now->id, *now);
+            c.added<documentShape>(kindName::document, now->id, bareDocument(*now));
             for (const SubtitleEvent& line : now->events)
                 c.added<lineShape>(kindName::line, line.id, line, Link{field::documentId, now->id});
         } else if (now) {
-            c.changed<documentShape>(kindName::document, now->id, *old, *now);
+            c.changed<documentShape>(kindName::document, now->id, bareDocument(*old), bareDocument(*now));
             compareLists(
                 old->events, now->events, [](const SubtitleEvent&) { return true; },
                 [&](const SubtitleEvent& l) {

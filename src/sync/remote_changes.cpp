@@ -149,6 +149,13 @@ void applyProjects(AppState& state, std::string_view teamId, const std::vector<c
         if (state.projects[i].teamId == teamId) state.projects.set(i, std::move(team[next++]));
 }
 
+// Whether two versions of a document agree but for their lines.
+bool sameDocumentFields(SubtitleDoc a, SubtitleDoc b) {
+    a.events = {};
+    b.events = {};
+    return sameRecord(a, b);
+}
+
 // The index of team `teamId`'s document in the list, when it has one.
 std::optional<std::size_t> documentAt(const SharedList<SubtitleDoc>& docs, std::string_view teamId) {
     for (std::size_t i = 0; i < docs.size(); ++i)
@@ -235,7 +242,7 @@ void applyDocument(AppState& state, std::string_view teamId,
         SubtitleDoc doc = teamDocumentNamed(state, teamId, record->id);
         const bool known = at && state.subtitles[*at].id == record->id;
         if (setShapeFields<documentShape>(unpendingFields(*record, pending), doc) &&
-            (!known || !sameRecord(doc, state.subtitles[*at])))
+            (!known || !sameDocumentFields(doc, state.subtitles[*at])))
             putDocument(state, teamId, std::move(doc));
     }
     if (lines.empty()) return;
