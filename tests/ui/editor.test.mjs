@@ -419,10 +419,12 @@ describe('a subtitle file given on the command line', () => {
     writeFileSync(file, ass([['Default', '&H00FFFFFF', 0, 2]], [['Default', '命令行打开的字幕'], ['Default', 'second']]));
     const cases = [
       { name: 'readable file, administrator', arg: file, enter: (d) => signIn(d, 'admin', adminPassword) },
+      // The team's document is shared: the one the first case opened.
       { name: 'missing file', arg: path.join(home, 'missing.srt'), enter: (d) => signIn(d, 'admin', adminPassword),
-        toast: ['读取失败', 'missing.srt 无法读取'] },
+        toast: ['读取失败', 'missing.srt 无法读取'], lines: '2 条' },
+      // A guest has no server: the installation's own sample.
       { name: 'guest', arg: file, enter: (d) => d.wait(until.elementLocated(byText('button', '游客只读体验（无需账号）')), 20000).click(),
-        toast: ['无法打开字幕文件', '你暂无「字幕编辑」的编辑权限'] },
+        toast: ['无法打开字幕文件', '你暂无「字幕编辑」的编辑权限'], lines: '4 条' },
     ];
     for (const c of cases) {
       const app = await openApp({ server, data: newDataFolder(), args: [c.arg] });
@@ -431,10 +433,10 @@ describe('a subtitle file given on the command line', () => {
         await d.wait(until.elementLocated(By.css('input[placeholder="用户名"]')), 20000);
         if (c.toast) await expectToast(d, () => c.enter(d), c.toast, 20000);
         else await c.enter(d);
-        // The editor is shown in every case; only the readable file replaces the sample.
+        // The editor is shown in every case; only the readable file replaces the document.
         await d.wait(until.elementLocated(By.css('.editor-view')), 20000);
         if (c.toast) {
-          await waitForScript(d, count, '4 条');
+          await waitForScript(d, count, c.lines, 20000);
         } else {
           await waitForScript(d, count, '2 条', 20000);
           await waitForScript(d, title, '字幕编辑 · ASS');
