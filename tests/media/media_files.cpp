@@ -25,10 +25,12 @@ std::string run(const std::string& command) {
 std::string mediaDir() {
     fs::path dir = fs::path(QELVO_MEDIA_DIR);
     fs::create_directories(dir);
+    // The noise has a fixed seed: lossy stereo coding leaks some of it into
+    // the sine's channel, and how much depends on the noise drawn.
     const std::string inputs =
         "-f lavfi -i testsrc=size=64x48:rate=10:duration=3 -f lavfi -i "
         "sine=frequency=440:sample_rate=48000:duration=3 "
-        "-f lavfi -i anoisesrc=sample_rate=48000:amplitude=0.9:duration=3";
+        "-f lavfi -i anoisesrc=sample_rate=48000:amplitude=0.9:duration=3:seed=7";
     for (const auto& f : mediaFiles) {
         fs::path target = dir / f.name;
         if (fs::exists(target)) continue;
