@@ -68,7 +68,13 @@ describe('tool views', () => {
 
   test('encode view: default preset, codec and CRF, two passes, container, presets kept within the team, copy', async () => {
     const token = (await server.api('POST', '/login', { username: 'admin', password: adminPassword })).data.token;
-    assert.ok((await server.api('POST', '/teams', { name: '乙组' }, token)).ok);
+    const made = await server.api('POST', '/teams', { name: '乙组' }, token);
+    assert.ok(made.ok);
+    // The server starts a team with the default preset: taken away here, for a team without presets.
+    const teamId = made.data.id ?? made.data.team?.id;
+    const removed = await server.api('POST', `/teams/${teamId}/changes`,
+      { client: 'tools-test', ops: [{ op: 1, kind: 'preset', id: 'preset_default', delete: true }], base: 0 }, token);
+    assert.equal(removed.data?.results?.[0]?.status, 'applied', JSON.stringify(removed));
     const app = await openSignedIn(server, newDataFolder(), 'admin', adminPassword);
     const d = app.driver;
     try {
