@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace qelvo::ui {
 
@@ -169,6 +170,22 @@ Element& Element::ref(std::string name) {
 Element& Element::lazy() {
     setAttr(*node_, "data-lazy", "");
     return *this;
+}
+
+Element& Element::lazy(std::function<std::vector<NodePtr>()> contents) {
+    node_->deferred = std::move(contents);
+    return lazy();
+}
+
+const std::vector<NodePtr>& Node::contents() const {
+    if (deferred) {
+        auto build = std::exchange(deferred, nullptr);
+        for (auto& node : build()) {
+            if (!node) throw std::invalid_argument("null child");
+            children.push_back(std::move(node));
+        }
+    }
+    return children;
 }
 
 NodePtr text(std::string text) {

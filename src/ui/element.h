@@ -30,7 +30,12 @@ struct Node {
     std::string text;                                        // text nodes only
     std::string key;                                         // identity among siblings; empty = by position
     std::vector<std::pair<std::string, std::string>> attrs;  // sorted by name
-    std::vector<NodePtr> children;
+    // A lazy element may give its contents as a function instead: it runs the
+    // first time they are needed (the page asks for them, a diff or a call
+    // reaches inside), so rows nobody scrolled to are never built. Building
+    // fills `children` once; the node still reads as the same immutable tree.
+    mutable std::vector<NodePtr> children;
+    mutable std::function<std::vector<NodePtr>()> deferred;
     std::vector<std::pair<std::string, Handler>> handlers;  // event type -> closure
     std::optional<std::string> value;                       // controlled value of a field
     std::string ref;                                        // name C++ uses to call this element
@@ -39,8 +44,10 @@ struct Node {
     bool isText() const { return tag.empty(); }
     const Handler* handler(std::string_view type) const;
     const std::string* attr(std::string_view name) const;
+    // The children, built first when they were deferred.
+    const std::vector<NodePtr>& contents() const;
     // A lazy element with contents: the page gets them only when it asks.
-    bool withholdsContents() const { return !children.empty() && attr("data-lazy"); }
+    bool withholdsContents() const { return (!children.empty() || deferred) && attr("data-lazy"); }
 };
 
 class Element {
@@ -95,6 +102,8 @@ public:
     // empty, so give it a fixed size. For long lists split into blocks, so
     // that the first paint sends and lays out only what is seen.
     Element& lazy();
+    // The same, with contents built only when first needed (see Node::deferred).
+    Element& lazy(std::function<std::vector<NodePtr>()> contents);
 
     NodePtr build() const { return node_; }
     operator NodePtr() const { return node_; }

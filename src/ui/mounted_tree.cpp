@@ -58,7 +58,7 @@ std::vector<bool> longestIncreasing(const std::vector<long>& seq) {
 
 bool holdsRef(const Node& node, const std::string& name) {
     if (node.ref == name) return true;
-    return std::any_of(node.children.begin(), node.children.end(),
+    return std::any_of(node.contents().begin(), node.contents().end(),
                        [&](const NodePtr& c) { return holdsRef(*c, name); });
 }
 
@@ -97,9 +97,10 @@ bool MountedTree::reveal(ElementId id, std::vector<PatchOp>& ops) {
 void MountedTree::reveal(MountedNode& m, std::vector<PatchOp>& ops) {
     m.withheld = false;
     ops.push_back({.kind = PatchOp::Kind::Reveal, .id = m.id});
-    checkUniqueKeys(m.node->children);
-    m.children.reserve(m.node->children.size());
-    for (const auto& c : m.node->children) {
+    const auto& contents = m.node->contents();
+    checkUniqueKeys(contents);
+    m.children.reserve(contents.size());
+    for (const auto& c : contents) {
         m.children.push_back(mount(c));
         ops.push_back(
             {.kind = PatchOp::Kind::Insert, .id = m.children.back()->id, .parent = m.id, .node = c});
@@ -210,7 +211,7 @@ void MountedTree::diff(MountedNode& m, const NodePtr& next, Context& cx) {
     }
     m.node = next;
     if (!m.withheld)
-        diffChildren(m, b.children, cx);
+        diffChildren(m, b.contents(), cx);
     else if (!b.withholdsContents())
         reveal(m, cx.ops);  // no longer lazy, or empty: the page holds it as it is
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Reading element trees in tests: finding nodes and their texts.
+// Reading element trees in tests: finding nodes and their texts (lazy
+// contents included, as the page holds them once it asked for every block).
 
 #include "ui/element.h"
 
@@ -22,7 +23,7 @@ inline bool hasClass(const Node& n, std::string_view cls) {
 inline void collect(const NodePtr& n, const std::function<bool(const Node&)>& pred,
                     std::vector<NodePtr>& out) {
     if (pred(*n)) out.push_back(n);
-    for (const auto& c : n->children) collect(c, pred, out);
+    for (const auto& c : n->contents()) collect(c, pred, out);
 }
 
 inline std::vector<NodePtr> findAll(const NodePtr& root, const std::function<bool(const Node&)>& pred) {
@@ -38,7 +39,7 @@ inline std::vector<NodePtr> byClass(const NodePtr& root, std::string_view cls) {
 inline std::string textOf(const NodePtr& n) {
     if (n->isText()) return n->text;
     std::string out;
-    for (const auto& c : n->children) out += textOf(c);
+    for (const auto& c : n->contents()) out += textOf(c);
     return out;
 }
 

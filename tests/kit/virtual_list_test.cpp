@@ -35,22 +35,39 @@ struct VirtualListTest : ::testing::Test {
         for (int i = 0; i < 7; ++i) items.push_back({"i" + std::to_string(i), "t"});
     }
     static void click(const NodePtr& row) { (*row->handler("click"))(Event{}); }
+    // The page asks for every block.
+    static NodePtr built(NodePtr box) {
+        for (const NodePtr& block : box->children) block->contents();
+        return box;
+    }
 };
 
-TEST_F(VirtualListTest, BlocksHaveFixedHeightsAndComeLazy) {
+TEST_F(VirtualListTest, BlocksHaveFixedHeightsComeLazyAndAreBuiltWhenAskedFor) {
     NodePtr box = list.render();
     EXPECT_EQ(*box->attr("id"), "items");
     ASSERT_EQ(box->children.size(), 3u);
     EXPECT_EQ(*box->children[0]->attr("style"), "height: 60px");
     EXPECT_EQ(*box->children[2]->attr("style"), "height: 20px");
     EXPECT_TRUE(box->children[0]->withholdsContents());
-    EXPECT_EQ(builds, 7);
+    EXPECT_EQ(builds, 0);  // nothing asked for yet
+    EXPECT_EQ(box->children[1]->contents().size(), 3u);
+    EXPECT_EQ(kittest::textOf(box->children[1]->children[0]), "3t");
+    box->children[1]->contents();
+    EXPECT_EQ(builds, 3);  // once
+
+    // A block not asked for stays unbuilt through changes, and then builds
+    // the rows as they are now.
+    items.update(0, [](Item& item) { item.text = "u"; });
+    NodePtr after = list.render();
+    EXPECT_EQ(after->children[1], box->children[1]);
+    EXPECT_EQ(builds, 3);
+    EXPECT_EQ(kittest::textOf(after->children[0]->contents()[0]), "0u");
 }
 
 TEST_F(VirtualListTest, AChangedRowAloneRendersAgain) {
-    NodePtr before = list.render();
+    NodePtr before = built(list.render());
     items.update(4, [](Item& item) { item.text = "u"; });
-    NodePtr after = list.render();
+    NodePtr after = built(list.render());
     EXPECT_EQ(builds, 8);
     EXPECT_EQ(after->children[0], before->children[0]);  // untouched blocks are the same subtree
     EXPECT_EQ(after->children[2], before->children[2]);
@@ -59,13 +76,28 @@ TEST_F(VirtualListTest, AChangedRowAloneRendersAgain) {
     EXPECT_EQ(kittest::textOf(after->children[1]->children[1]), "4u");
 
     items.erase(0);  // every row moves up: numbers change, so all render again
-    NodePtr shifted = list.render();
+    NodePtr shifted = built(list.render());
     EXPECT_EQ(builds, 8 + 6);
     EXPECT_EQ(kittest::textOf(shifted->children[0]->children[0]), "0t");
 }
 
+TEST_F(VirtualListTest, ABlockAskedForAfterItsListIsGoneStaysEmpty) {
+    NodePtr box;
+    {
+        VirtualList<Items> gone{{.id = "gone", .blockRows = 3},
+                                [this] { return items; },
+                                [this](const Item&, std::size_t, const VirtualList<Items>::Actions&) {
+                                    ++builds;
+                                    return el("div").build();
+                                }};
+        box = gone.render();
+    }
+    EXPECT_TRUE(box->children[0]->contents().empty());
+    EXPECT_EQ(builds, 0);
+}
+
 TEST_F(VirtualListTest, HandlersSeeTheRowAsItIsWhenTheEventArrives) {
-    NodePtr box = list.render();
+    NodePtr box = built(list.render());
     NodePtr row5 = box->children[1]->children[2];
     // Changed and moved after the render that made the handler.
     items.update(5, [](Item& item) { item.text = "new"; });

@@ -25,8 +25,9 @@ NodePtr VirtualListBlocks::render(const Rows& rows) {
 
 void VirtualListBlocks::refresh(const std::string& key) {
     for (Block& block : blocks_)
-        for (RowMemo& memo : block.rows)
-            if (memo.key == key) memo.identity.reset();
+        if (block.rows)
+            for (RowMemo& memo : *block.rows)
+                if (memo.key == key) memo.identity.reset();
 }
 
 void VirtualListBlocks::scrollToRow(Runtime& runtime, std::size_t index) const {
@@ -45,40 +46,47 @@ NodePtr VirtualListBlocks::renderBlock(const Rows& rows, std::size_t number, std
         // The memo holds the record, so its address cannot belong to another one.
         return memo.index == i && memo.identity.get() == rows.address(i);
     };
+    const std::vector<RowMemo> none;
+    const std::vector<RowMemo>& before = block.rows ? *block.rows : none;
     auto sameRows = [&] {
-        if (!block.node || block.rows.size() != end - first) return false;
+        if (!block.node || before.size() != end - first) return false;
         for (std::size_t i = first; i < end; ++i)
-            if (!unchanged(block.rows[i - first], i)) return false;
+            if (!unchanged(before[i - first], i)) return false;
         return true;
     };
     if (sameRows()) return block.node;
 
-    std::vector<RowMemo> memos;
-    memos.reserve(end - first);
-    std::vector<NodePtr> nodes;
-    nodes.reserve(end - first);
+    // Rows that did not change keep their subtree (built or not); the others
+    // are built with the block.
+    auto memos = std::make_shared<std::vector<RowMemo>>();
+    memos->reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
         const std::string& key = rows.key(i);
-        // The row's previous subtree: at the same place in this block, or elsewhere in it.
-        auto previous = i - first < block.rows.size() && block.rows[i - first].key == key
-                            ? block.rows.begin() + static_cast<std::ptrdiff_t>(i - first)
-                            : std::find_if(block.rows.begin(), block.rows.end(),
-                                           [&](const RowMemo& m) { return m.key == key; });
-        if (previous != block.rows.end() && unchanged(*previous, i)) {
-            nodes.push_back(previous->node);
-            memos.push_back(std::move(*previous));
-            continue;
-        }
-        nodes.push_back(rows.build(i));
-        memos.push_back({key, rows.identity(i), i, nodes.back()});
+        // The row's previous memo: at the same place in this block, or elsewhere in it.
+        auto previous =
+            i - first < before.size() && before[i - first].key == key
+                ? before.begin() + static_cast<std::ptrdiff_t>(i - first)
+                : std::find_if(before.begin(), before.end(), [&](const RowMemo& m) { return m.key == key; });
+        if (previous != before.end() && unchanged(*previous, i))
+            memos->push_back(*previous);
+        else
+            memos->push_back({key, rows.identity(i), i, nullptr});
     }
-    block.rows = std::move(memos);
+    block.rows = memos;
     block.node = el("div")
                      .key("b" + std::to_string(number))
                      .cls(options_.blockClass)
-                     .lazy()
                      .style("height: " + std::to_string((end - first) * options_.rowHeight) + "px")
-                     .children(std::move(nodes))
+                     .lazy([memos, build = rows.build] {
+                         std::vector<NodePtr> nodes;
+                         nodes.reserve(memos->size());
+                         for (RowMemo& memo : *memos) {
+                             if (!memo.node) memo.node = build(memo.index);
+                             if (!memo.node) return std::vector<NodePtr>{};
+                             nodes.push_back(memo.node);
+                         }
+                         return nodes;
+                     })
                      .build();
     return block.node;
 }

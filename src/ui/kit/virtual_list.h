@@ -2,9 +2,11 @@
 // A long list of rows of one fixed height (a subtitle table, a translation
 // table). Rows go in blocks of a fixed number; a block is lazy (the page
 // builds it only near the screen) and has a fixed height, so the first paint
-// lays out a few dozen rows, not thousands. A row renders again only when
-// its record's pointer or its position changed, and a block only when one of
-// its rows did: a keystroke in one row of 20,000 renders one row.
+// lays out a few dozen rows, not thousands. A block's rows are rendered only
+// once the page asks for it, so opening 20,000 rows renders the few blocks
+// on screen. A row renders again only when its record's pointer or its
+// position changed, and a block only when one of its rows did: a keystroke
+// in one row of 20,000 renders one row.
 //
 // The list is read from a source on every render; the source returns a list
 // of shared records (state::SharedList or anything with size(), operator[]
@@ -50,12 +52,13 @@ struct VirtualListOptions {
 // The blocks and the row memo, independent of the record type.
 class VirtualListBlocks {
 public:
+    // Kept by blocks not built yet: the functions hold what they read.
     struct Rows {
         std::size_t count = 0;
         std::function<const void*(std::size_t)> address;                   // of the record: compared
         std::function<std::shared_ptr<const void>(std::size_t)> identity;  // the record's pointer: kept
         std::function<const std::string&(std::size_t)> key;
-        std::function<NodePtr(std::size_t)> build;
+        std::function<NodePtr(std::size_t)> build;  // null once the list's owner is gone
     };
 
     explicit VirtualListBlocks(VirtualListOptions options) : options_(std::move(options)) {}
@@ -71,10 +74,10 @@ private:
         std::string key;
         std::shared_ptr<const void> identity;  // keeps the record alive: a freed address may come back
         std::size_t index = 0;
-        NodePtr node;
+        NodePtr node;  // none until the block is built
     };
     struct Block {
-        std::vector<RowMemo> rows;
+        std::shared_ptr<std::vector<RowMemo>> rows;  // shared with the block's builder
         NodePtr node;
     };
     NodePtr renderBlock(const Rows& rows, std::size_t number, std::size_t first, std::size_t end);
@@ -118,15 +121,21 @@ public:
     VirtualList(VirtualListOptions options, std::function<List()> source, RenderRow renderRow)
         : blocks_(std::move(options)),
           source_(std::make_shared<const std::function<List()>>(std::move(source))),
-          renderRow_(std::move(renderRow)) {}
+          renderRow_(std::make_shared<const RenderRow>(std::move(renderRow))) {}
 
     NodePtr render() {
-        const List list = (*source_)();
-        return blocks_.render(
-            {list.size(), [&](std::size_t i) -> const void* { return &list[i]; },
-             [&](std::size_t i) { return std::shared_ptr<const void>(list.row(i)); },
-             [&](std::size_t i) -> const std::string& { return list[i].id; },
-             [&](std::size_t i) { return renderRow_(list[i], i, Actions(source_, list[i].id, i)); }});
+        auto list = std::make_shared<const List>((*source_)());
+        // A block may be built after this list is gone (its view left): then it stays empty.
+        std::weak_ptr<const RenderRow> renderRow = renderRow_;
+        std::weak_ptr<const std::function<List()>> source = source_;
+        return blocks_.render({list->size(), [list](std::size_t i) -> const void* { return &(*list)[i]; },
+                               [list](std::size_t i) { return std::shared_ptr<const void>(list->row(i)); },
+                               [list](std::size_t i) -> const std::string& { return (*list)[i].id; },
+                               [list, renderRow, source](std::size_t i) -> NodePtr {
+                                   auto render = renderRow.lock();
+                                   if (!render) return nullptr;
+                                   return (*render)((*list)[i], i, Actions(source, (*list)[i].id, i));
+                               }});
     }
 
     // The row with `key` renders again next time although its record did not
@@ -147,7 +156,7 @@ public:
 private:
     VirtualListBlocks blocks_;
     std::shared_ptr<const std::function<List()>> source_;
-    RenderRow renderRow_;
+    std::shared_ptr<const RenderRow> renderRow_;
 };
 
 }  // namespace qelvo::ui::kit

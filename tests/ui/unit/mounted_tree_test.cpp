@@ -272,3 +272,33 @@ TEST(MountedTree, LazyContentsReachThePageOnlyWhenAskedFor) {
     EXPECT_TRUE(page.placeholders().empty());
     EXPECT_EQ(page.nodeCount() - 1, tree.size());
 }
+
+TEST(MountedTree, DeferredContentsAreBuiltOnceWhenTheyAreNeeded) {
+    int builds = 0;
+    auto block = [&](const std::string& key, const std::string& marker) {
+        return el("section")
+            .key(key)
+            .lazy([&builds, key, marker] {
+                ++builds;
+                return std::vector<NodePtr>{list({"a", "b"}, marker), el("p").ref(key + "-p").build()};
+            })
+            .build();
+    };
+    MountedTree tree;
+    PageModel page;
+    step(tree, page, el("div").child(block("x", "")).child(block("y", "")));
+    EXPECT_EQ(page.placeholders().size(), 2u);
+    EXPECT_TRUE(step(tree, page, el("div").child(block("x", "!")).child(block("y", ""))).empty());
+    EXPECT_EQ(builds, 0);
+
+    PatchBatch batch;
+    ASSERT_TRUE(tree.reveal(childId(tree, 0), batch.ops));
+    EXPECT_NE(tree.revealRef("y-p", batch.ops), 0u);
+    page.apply(toJson(batch, "s"));
+    EXPECT_EQ(builds, 2);
+    // Held by the page, a new render of the block is built to be diffed.
+    auto ops = step(tree, page, el("div").child(block("x", "?")).child(block("y", "")));
+    EXPECT_EQ(count(ops, PatchOp::Kind::SetText), 2);
+    EXPECT_EQ(builds, 4);
+    EXPECT_EQ(page.dump(), describe(*el("div").child(block("x", "?")).child(block("y", "")).build()));
+}

@@ -159,7 +159,7 @@ std::string describe(const Node& node) {
     if (node.value) out += "{" + *node.value + "}";
     if (node.widgetData) out += "<" + nlohmann::json::parse(*node.widgetData).dump() + ">";
     out += "(";
-    for (const auto& c : node.children) out += describe(*c);
+    for (const auto& c : node.contents()) out += describe(*c);
     return out + ")";
 }
 
