@@ -103,6 +103,7 @@ SyncEngine::SyncEngine(state::Store& store, platform::Dispatcher& ui, OpenLiveSo
 SyncEngine::~SyncEngine() {
     store_.setRecorder({});
     if (retry_) ui_.cancel(*retry_);
+    if (sendingShown_) ui_.cancel(*sendingShown_);
 }
 
 const TeamSync* SyncEngine::team() const {
@@ -115,6 +116,9 @@ void SyncEngine::follow(std::optional<SyncTarget> target) {
     socket_.reset();
     if (retry_) ui_.cancel(*retry_);
     retry_.reset();
+    if (sendingShown_) ui_.cancel(*sendingShown_);
+    sendingShown_.reset();
+    sendingDue_ = false;
     if (!target || !target_ || target->baseUrl != target_->baseUrl) api_.reset();
     target_ = std::move(target);
     busy_ = false;
@@ -385,9 +389,24 @@ void SyncEngine::showStatus() {
     if (!target_) return board_.set({});
     const TeamSync* t = team();
     const std::size_t pending = t ? t->outbox.size() : 0;
+    if (pending == 0 || offline_) {
+        if (sendingShown_) ui_.cancel(*sendingShown_);
+        sendingShown_.reset();
+        sendingDue_ = false;
+    }
     if (offline_) return board_.set({SyncStatus::Kind::Offline, pending});
-    if (pending > 0) return board_.set({SyncStatus::Kind::Sending, pending});
-    board_.set({SyncStatus::Kind::Synced, 0});
+    if (pending == 0) return board_.set({SyncStatus::Kind::Synced, 0});
+    // Ops the server confirms at once leave "已同步" as it is: typing would
+    // otherwise repaint the footer twice per keystroke, which cost more than
+    // the keystroke itself. Coming back online, the count shows at once.
+    if (sendingDue_ || board_.status().kind != SyncStatus::Kind::Synced)
+        return board_.set({SyncStatus::Kind::Sending, pending});
+    if (!sendingShown_)
+        sendingShown_ = ui_.startTimer(options_.sendingShownAfter, guard_.guarded([this] {
+                                           sendingShown_.reset();
+                                           sendingDue_ = true;
+                                           showStatus();
+                                       }));
 }
 
 }  // namespace qelvo::sync

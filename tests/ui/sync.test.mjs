@@ -245,4 +245,19 @@ describe('two members\' windows on one server', () => {
       await window.close();
     }
   });
+
+  test('an edit the server has not confirmed after a moment shows as "正在同步 1 项", then "已同步"', async () => {
+    await openEditor(A);
+    await openEditor(B);
+    await waitForSyncLine(A, /^已同步$/);
+    relay.hold();
+    try {
+      await typeAtEnd(A, 2, '！');
+      await waitForSyncLine(A, /^正在同步 1 项$/, 10000);
+    } finally {
+      relay.release();
+    }
+    await waitForSyncLine(A, /^已同步$/);
+    await waitForLines(B, ['断网时改的第一句', '断网时改的第二句！', '第三句（崩溃前）']);
+  });
 });

@@ -60,12 +60,13 @@ export async function startKeyring() {
   };
 }
 
-// A loopback relay to `port`: { url, cut(), mend(), stop() }. Cut, it drops its
+// A loopback relay to `port`: { url, cut(), mend(), hold(), release(), stop() }. Cut, it drops its
 // connections and every new one, so the window behind it finds the server gone
 // while the others still reach it.
 export async function startRelay(port) {
   const open = new Set();
   let cut = false;
+  let held = null;  // what the windows sent while the server is held back
   const relay = net.createServer((client) => {
     if (cut) { client.destroy(); return; }
     const upstream = net.connect(port, '127.0.0.1');
@@ -73,7 +74,8 @@ export async function startRelay(port) {
     const drop = () => { client.destroy(); upstream.destroy(); open.delete(client); open.delete(upstream); };
     client.on('error', drop).on('close', drop);
     upstream.on('error', drop).on('close', drop);
-    client.pipe(upstream).pipe(client);
+    client.on('data', (chunk) => (held ? held.push(() => upstream.write(chunk)) : upstream.write(chunk)));
+    upstream.pipe(client);
   });
   await new Promise((resolve) => relay.listen(0, '127.0.0.1', resolve));
   return {
@@ -83,6 +85,13 @@ export async function startRelay(port) {
       for (const socket of open) socket.destroy();
     },
     mend() { cut = false; },
+    // Holds back what the windows send (connections stay open) until release().
+    hold() { held = held ?? []; },
+    release() {
+      const waiting = held ?? [];
+      held = null;
+      for (const send of waiting) send();
+    },
     stop() { this.cut(); relay.close(); },
   };
 }
