@@ -403,10 +403,10 @@ void SyncEngine::showStatus() {
         return board_.set({SyncStatus::Kind::Sending, pending});
     if (!sendingShown_)
         sendingShown_ = ui_.startTimer(options_.sendingShownAfter, guard_.guarded([this] {
-                                           sendingShown_.reset();
-                                           sendingDue_ = true;
-                                           showStatus();
-                                       }));
+            sendingShown_.reset();
+            sendingDue_ = true;
+            showStatus();
+        }));
 }
 
 }  // namespace qelvo::sync

@@ -114,8 +114,8 @@ private:
     std::chrono::milliseconds retryDelay_;
     std::optional<platform::TimerId> retry_;
     std::optional<platform::TimerId> sendingShown_;  // until "正在同步" may show
-    bool sendingDue_ = false;                         // ops have waited long enough to show it
-    std::uint64_t generation_ = 0;  // bumps on every follow, so old answers are dropped
+    bool sendingDue_ = false;                        // ops have waited long enough to show it
+    std::uint64_t generation_ = 0;                   // bumps on every follow, so old answers are dropped
     platform::LifetimeGuard guard_;
 };
 
