@@ -48,20 +48,23 @@ TEST_F(VirtualListTest, BlocksHaveFixedHeightsComeLazyAndAreBuiltWhenAskedFor) {
     ASSERT_EQ(box->children.size(), 3u);
     EXPECT_EQ(*box->children[0]->attr("style"), "height: 60px");
     EXPECT_EQ(*box->children[2]->attr("style"), "height: 20px");
-    EXPECT_TRUE(box->children[0]->withholdsContents());
-    EXPECT_EQ(builds, 0);  // nothing asked for yet
+    // The first block comes with its rows; the others wait to be asked for.
+    EXPECT_FALSE(box->children[0]->withholdsContents());
+    EXPECT_EQ(box->children[0]->children.size(), 3u);
+    EXPECT_TRUE(box->children[1]->withholdsContents());
+    EXPECT_EQ(builds, 3);
     EXPECT_EQ(box->children[1]->contents().size(), 3u);
     EXPECT_EQ(kittest::textOf(box->children[1]->children[0]), "3t");
     box->children[1]->contents();
-    EXPECT_EQ(builds, 3);  // once
+    EXPECT_EQ(builds, 6);  // once
 
     // A block not asked for stays unbuilt through changes, and then builds
     // the rows as they are now.
-    items.update(0, [](Item& item) { item.text = "u"; });
+    items.update(6, [](Item& item) { item.text = "u"; });
     NodePtr after = list.render();
     EXPECT_EQ(after->children[1], box->children[1]);
-    EXPECT_EQ(builds, 3);
-    EXPECT_EQ(kittest::textOf(after->children[0]->contents()[0]), "0u");
+    EXPECT_EQ(builds, 6);
+    EXPECT_EQ(kittest::textOf(after->children[2]->contents()[0]), "6u");
 }
 
 TEST_F(VirtualListTest, AChangedRowAloneRendersAgain) {
@@ -92,8 +95,8 @@ TEST_F(VirtualListTest, ABlockAskedForAfterItsListIsGoneStaysEmpty) {
                                 }};
         box = gone.render();
     }
-    EXPECT_TRUE(box->children[0]->contents().empty());
-    EXPECT_EQ(builds, 0);
+    EXPECT_TRUE(box->children[1]->contents().empty());
+    EXPECT_EQ(builds, 3);
 }
 
 TEST_F(VirtualListTest, HandlersSeeTheRowAsItIsWhenTheEventArrives) {

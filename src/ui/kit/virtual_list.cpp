@@ -73,21 +73,27 @@ NodePtr VirtualListBlocks::renderBlock(const Rows& rows, std::size_t number, std
             memos->push_back({key, rows.identity(i), i, nullptr});
     }
     block.rows = memos;
-    block.node = el("div")
-                     .key("b" + std::to_string(number))
-                     .cls(options_.blockClass)
-                     .style("height: " + std::to_string((end - first) * options_.rowHeight) + "px")
-                     .lazy([memos, build = rows.build] {
-                         std::vector<NodePtr> nodes;
-                         nodes.reserve(memos->size());
-                         for (RowMemo& memo : *memos) {
-                             if (!memo.node) memo.node = build(memo.index);
-                             if (!memo.node) return std::vector<NodePtr>{};
-                             nodes.push_back(memo.node);
-                         }
-                         return nodes;
-                     })
-                     .build();
+    auto build = [memos, build = rows.build] {
+        std::vector<NodePtr> nodes;
+        nodes.reserve(memos->size());
+        for (RowMemo& memo : *memos) {
+            if (!memo.node) memo.node = build(memo.index);
+            if (!memo.node) return std::vector<NodePtr>{};
+            nodes.push_back(memo.node);
+        }
+        return nodes;
+    };
+    Element box("div");
+    box.key("b" + std::to_string(number))
+        .cls(options_.blockClass)
+        .style("height: " + std::to_string((end - first) * options_.rowHeight) + "px");
+    // The first block comes with the list, so that opening it paints rows
+    // without waiting for the page to ask.
+    if (number == 0)
+        box.children(build());
+    else
+        box.lazy(std::move(build));
+    block.node = box.build();
     return block.node;
 }
 

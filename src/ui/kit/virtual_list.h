@@ -1,10 +1,10 @@
 #pragma once
 // A long list of rows of one fixed height (a subtitle table, a translation
-// table). Rows go in blocks of a fixed number; a block is lazy (the page
-// builds it only near the screen) and has a fixed height, so the first paint
-// lays out a few dozen rows, not thousands. A block's rows are rendered only
-// once the page asks for it, so opening 20,000 rows renders the few blocks
-// on screen. A row renders again only when its record's pointer or its
+// table). Rows go in blocks of a fixed number; a block but the first is lazy
+// (the page builds it only near the screen) and each has a fixed height, so
+// the first paint lays out a few dozen rows, not thousands. A lazy block's
+// rows are rendered only once the page asks for it, so opening 20,000 rows
+// renders the few blocks on screen. A row renders again only when its record's pointer or its
 // position changed, and a block only when one of its rows did: a keystroke
 // in one row of 20,000 renders one row.
 //
