@@ -121,6 +121,7 @@ void MediaPanel::load(const std::string& path) {
         },
         [this](media::AudioWaveform waveform, std::string error) {
             decoded_.reset();
+            letPlayerRead();
             if (media_) {
                 media_->decodeError = std::move(error);
                 media_->durationMs = waveform.durationMs;
@@ -129,6 +130,15 @@ void MediaPanel::load(const std::string& path) {
             }
             cx_.invalidate();
         });
+}
+
+// Called once the decode is over, whatever its outcome, or when the user
+// plays before that.
+void MediaPanel::letPlayerRead() {
+    if (!media_ || media_->playerReads) return;
+    media_->playerReads = true;
+    // The play head may have moved meanwhile (a row clicked): the picture starts there.
+    if (document_.playHead() > 0) cx_.runtime.call(playerRef, "seek", {document_.playHead() / 1000});
 }
 
 void MediaPanel::releaseHandle() {
@@ -159,6 +169,7 @@ void MediaPanel::togglePlay() {
         cx_.runtime.call(playerRef, "pause");
         playing_ = false;
     } else {
+        letPlayerRead();
         cx_.runtime.call(playerRef, "play", {document_.playHead() / 1000, muted_});
         playing_ = true;
     }
@@ -210,7 +221,9 @@ NodePtr MediaPanel::stage(const state::SubtitleDoc& doc, const OverlayStyle& loo
     out.child(el("div")
                   .cls("ed-player-host")
                   .ref(playerRef)
-                  .widget("editor-player", {{"url", media_->url}, {"volume", volume_}, {"muted", muted_}})
+                  .widget("editor-player", {{"url", media_->playerReads ? media_->url : std::string()},
+                                            {"volume", volume_},
+                                            {"muted", muted_}})
                   .on("editor-player", [this](const Event& e) { onPlayer(e); }));
     const Overlay overlay = overlayAt(doc, document_.playHead(), document_.selected());
     if (!overlay.text.empty())
