@@ -113,9 +113,10 @@ void MediaPanel::load(const std::string& path) {
         [this](media::DecodeProgress p) {
             decoded_ = p.fraction;
             // Each repaint of the editor costs tens of milliseconds of the
-            // cores the decoder runs on; a few a second show the progress.
+            // cores the decoder runs on, and an episode decodes in a second
+            // or two: one a second shows the progress of a long file.
             const auto now = std::chrono::steady_clock::now();
-            if (now - progressShown_ < std::chrono::milliseconds(250)) return;
+            if (now - progressShown_ < std::chrono::seconds(1)) return;
             progressShown_ = now;
             cx_.invalidate();
         },
