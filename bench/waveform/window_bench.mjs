@@ -2,8 +2,8 @@
 // program's editor (Release build, full theme, signed in against a server on
 // loopback): for each episode, RUNS times, the file is chosen in the GTK file
 // chooser; the clock starts when the page shows the player (the chooser's
-// answer reached the view and the file was handed to the player and the
-// decoder) and stops when the waveform canvas holds peaks.
+// answer reached the view and the decoder started; the player gets the file
+// once the decode is over) and stops when the waveform canvas holds peaks.
 // Usage: node window_bench.mjs QELVO QELVO_SERVER RUNS FILE...
 import path from 'node:path';
 import { createRequire } from 'node:module';

@@ -338,6 +338,24 @@ describe('video and waveform timing with the edit right', () => {
       return [row.querySelector("textarea").value, r.top >= list.top - 1 && r.bottom <= list.bottom + 1 && r.top >= 0 && r.bottom <= innerHeight]`;
     await waitForScript(d, shown, ['行 41', true]);
   });
+
+  test('a row clicked while the file loads is where the picture stands once the player reads it', async () => {
+    await importPasted(d, threeLines);
+    await choose(d, clips.webm());
+    const second = await d.executeScript(`const n = [...document.querySelectorAll(".line-row")]
+      .find((r) => r.querySelector("textarea").value === "第二行").querySelector(".c-num");
+      n.scrollIntoView({ block: "center" });
+      return n`);
+    await second.click();
+    await waitForScriptMatch(d, time, /^00:00:01,000 \/ 00:00:03,0\d\d$/, 20000);
+    await waitForScriptMatch(d, `const v = document.querySelector(".ed-video-el");
+      return v.readyState >= 1 ? v.currentTime : null`, (t) => t !== null && Math.abs(t - 1) < 0.05, 20000);
+    await waitForWaveform(d);
+    await d.findElement(By.css('.ed-play')).click();
+    await d.wait(async () => (await d.executeScript(time)) > '00:00:01,000', 10000, 'the play head did not move on');
+    await d.findElement(By.css('.ed-play')).click();
+    await waitForScript(d, playLabel, '▶');
+  });
 });
 
 describe('video and waveform timing for a guest', () => {

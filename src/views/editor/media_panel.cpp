@@ -113,14 +113,16 @@ void MediaPanel::load(const std::string& path) {
         [this](media::DecodeProgress p) {
             decoded_ = p.fraction;
             // Each repaint of the editor costs tens of milliseconds of the
-            // cores the decoder runs on; a few a second show the progress.
+            // cores the decoder runs on, and an episode decodes in a second
+            // or two: one a second shows the progress of a long file.
             const auto now = std::chrono::steady_clock::now();
-            if (now - progressShown_ < std::chrono::milliseconds(250)) return;
+            if (now - progressShown_ < std::chrono::seconds(1)) return;
             progressShown_ = now;
             cx_.invalidate();
         },
         [this](media::AudioWaveform waveform, std::string error) {
             decoded_.reset();
+            letPlayerRead();
             if (media_) {
                 media_->decodeError = std::move(error);
                 media_->durationMs = waveform.durationMs;
@@ -129,6 +131,15 @@ void MediaPanel::load(const std::string& path) {
             }
             cx_.invalidate();
         });
+}
+
+// Called once the decode is over, whatever its outcome, or when the user
+// plays before that.
+void MediaPanel::letPlayerRead() {
+    if (!media_ || media_->playerReads) return;
+    media_->playerReads = true;
+    // The play head may have moved meanwhile (a row clicked): the picture starts there.
+    if (document_.playHead() > 0) cx_.runtime.call(playerRef, "seek", {document_.playHead() / 1000});
 }
 
 void MediaPanel::releaseHandle() {
@@ -159,6 +170,7 @@ void MediaPanel::togglePlay() {
         cx_.runtime.call(playerRef, "pause");
         playing_ = false;
     } else {
+        letPlayerRead();
         cx_.runtime.call(playerRef, "play", {document_.playHead() / 1000, muted_});
         playing_ = true;
     }
@@ -210,7 +222,9 @@ NodePtr MediaPanel::stage(const state::SubtitleDoc& doc, const OverlayStyle& loo
     out.child(el("div")
                   .cls("ed-player-host")
                   .ref(playerRef)
-                  .widget("editor-player", {{"url", media_->url}, {"volume", volume_}, {"muted", muted_}})
+                  .widget("editor-player", {{"url", media_->playerReads ? media_->url : std::string()},
+                                            {"volume", volume_},
+                                            {"muted", muted_}})
                   .on("editor-player", [this](const Event& e) { onPlayer(e); }));
     const Overlay overlay = overlayAt(doc, document_.playHead(), document_.selected());
     if (!overlay.text.empty())

@@ -26,6 +26,10 @@ struct LoadedMedia {
     std::vector<waveform::Peak> peaks;
     std::string name;
     std::string decodeError;  // why there is no waveform, when decoding failed
+    // The player has been given `url`. It is held back while the waveform
+    // decodes: the engine reading the same file meanwhile takes the cores
+    // the decoder needs.
+    bool playerReads = false;
 };
 
 class MediaPanel {
@@ -59,6 +63,7 @@ private:
     void load(const std::string& path);
     void remove();
     void releaseHandle();  // gives the player's file handle back, if any
+    void letPlayerRead();
     void togglePlay();
     void onKey(const ui::Event& e);
     void changeSelected(const std::function<void(state::SubtitleEvent&)>& change);
