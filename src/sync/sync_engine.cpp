@@ -124,6 +124,7 @@ void SyncEngine::follow(std::optional<SyncTarget> target) {
     busy_ = false;
     inFlight_ = 0;
     pullWanted_ = true;
+    noticed_ = 0;
     offline_ = false;
     retryDelay_ = options_.firstRetry;
     reported_.clear();
@@ -169,11 +170,10 @@ void SyncEngine::connect() {
     });
     handlers.notice = guard_.guarded([this, generation](std::int64_t rev) {
         if (generation != generation_) return;
-        const TeamSync* t = team();
-        if (!t || rev > t->rev) {
-            pullWanted_ = true;
-            pump();
-        }
+        // Not a pull of its own: the answer to our own push may still bring
+        // the team to this revision (then there is nothing to pull).
+        noticed_ = std::max(noticed_, rev);
+        pump();
     });
     handlers.closed = guard_.guarded([this, generation](int statusCode) {
         if (generation != generation_) return;
@@ -199,7 +199,8 @@ void SyncEngine::pump() {
         return;
     }
     const TeamSync* t = team();
-    if (!t || (pullWanted_ && (t->outbox.empty() || pullNext_)))
+    const bool behind = pullWanted_ || (t && noticed_ > t->rev);
+    if (!t || (behind && (t->outbox.empty() || pullNext_)))
         pull();
     else if (!t->outbox.empty())
         push();

@@ -107,7 +107,8 @@ private:
     bool busy_ = false;         // a request is in flight
     std::size_t inFlight_ = 0;  // ops of the outbox in that request
     bool pullWanted_ = true;
-    bool pullNext_ = false;  // a pull goes before the next push
+    std::int64_t noticed_ = 0;  // the newest revision the live socket told of
+    bool pullNext_ = false;     // a pull goes before the next push
     bool offline_ = false;
     bool asServer_ = false;
     std::set<std::string> reported_;  // refusals said since the outbox was last empty
