@@ -22,8 +22,24 @@ function detect(probes) {
   return found;
 }
 
+// Fonts do not come and go while the page lives: each list of probes is
+// measured once.
+const known = new Map();
+
 window.qelvo.defineWidget('editor-fonts', {
   mount(el, data, send) {
-    send('fonts', detect((data && data.probes) || []));
+    const probes = (data && data.probes) || [];
+    const key = JSON.stringify(probes);
+    if (known.has(key)) {
+      send('fonts', known.get(key));
+      return;
+    }
+    // After the view's first frame: each family looked up takes the page
+    // milliseconds, about 0.2 s for the whole list.
+    requestAnimationFrame(() => setTimeout(() => {
+      if (!el.isConnected) return;
+      if (!known.has(key)) known.set(key, detect(probes));
+      send('fonts', known.get(key));
+    }, 0));
   },
 });

@@ -116,10 +116,11 @@ window.qelvo.defineWidget('editor-wave', {
     };
     canvas.addEventListener('pointerup', release);
     canvas.addEventListener('pointercancel', release);
+    // Measured once laid out (the observer reports the first size too):
+    // measuring now would lay the whole new view out in the middle of the batch.
     wave.resize = new ResizeObserver(() => measure(wave));
     if (el.parentElement) wave.resize.observe(el.parentElement);
     el.__wave = wave;
-    measure(wave);
     show(wave);
     send('editor-wave', { kind: 'ready' });
   },
