@@ -24,7 +24,7 @@ process.env.QELVO_APP = app;
 process.env.QELVO_SERVER = server;
 const { adminPassword, openApp, signIn, startServer } = await import(path.join(here, '../../tests/ui/app.mjs'));
 const { breakdown, fmt, load, median, percentile, typeTimed } = await import(path.join(here, 'keystroke_timing.mjs'));
-const { floor, floorLines, ratios } = await import(path.join(here, 'floor.mjs'));
+const { floor, floorLines, ratios, typedLine } = await import(path.join(here, 'floor.mjs'));
 const { srtOf } = await import(path.join(here, 'bench_document.mjs'));
 
 const keystrokes = 60;
@@ -90,6 +90,7 @@ for (const rows of sizes) {
     + `p95=${fmt(percentile(k, 0.95))}ms max=${fmt(Math.max(...k))}ms (n=${k.length} of ${keys.length} input events, `
     + `${keystrokes} keys sent); load ${load()}`);
   if (floorMs) console.log(`  as ratios (median / p95): ${ratios(k, floorMs)}`);
+  console.log(typedLine(keys, floorMs));
   console.log(breakdown(keys));
 }
 console.log(`load average at end: ${load()}`);

@@ -12,7 +12,7 @@ const here = path.dirname(new URL(import.meta.url).pathname);
 const require = createRequire(path.join(here, '../../tests/ui/package.json'));
 const { Builder, Capabilities } = require('selenium-webdriver');
 const { freePort, sleep } = await import(path.join(here, '../../tests/ui/harness.mjs'));
-const { fmt, median, percentile } = await import(path.join(here, 'keystroke_timing.mjs'));
+const { derivedInTime, fmt, median, percentile } = await import(path.join(here, 'keystroke_timing.mjs'));
 
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
@@ -96,4 +96,17 @@ export function ratios(ms, result) {
     const f = stats(result[name]);
     return `${(p.median / f.median).toFixed(2)}x / ${(p.p95 / f.p95).toFixed(2)}x the floor of the ${name}`;
   }).join(', ');
+}
+
+// The typed text's own frame (the page keeps what is typed, so it shows it
+// without waiting for the program), as ratios to the floor when there is one,
+// and how many batches with the row's derived parts were painted at most a
+// frame later.
+export function typedLine(keys, result) {
+  const own = keys.filter((k) => k.own !== null).map((k) => k.own);
+  const s = stats(own);
+  const d = derivedInTime(keys);
+  return `  typed text painted: median=${fmt(s.median)}ms p95=${fmt(s.p95)}ms`
+    + (result ? ` (${ratios(own, result)})` : '')
+    + `; derived parts at most a frame (16.7 ms) later: ${d.inTime} of ${d.n}`;
 }

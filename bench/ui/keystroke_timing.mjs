@@ -4,7 +4,10 @@
 // number (the runtime returns the value with the last input number it has
 // seen), so a keystroke overtaken by the next is timed to the frame showing both.
 // Each input is also timed to the first frame the engine paints after it on
-// its own (what the engine-alone floor measures), and, when the program runs
+// its own (what the engine-alone floor measures: the typed text is in it, as
+// the page keeps what is typed), with a check that the program's batch (the
+// row's derived parts) begins its frame no later than one frame interval
+// (60 Hz) after that one, and, when the program runs
 // with --trace-batches, split into the steps of its round trip on one clock
 // (the system clock: the page's timeOrigin plus now, the program's stamps).
 // Also the summaries the window benches print.
@@ -62,7 +65,10 @@ export async function typeTimed(driver, count) {
   await driver.wait(async () => driver.executeScript('return window.__benchKeys.every((k) => k.painted !== null)'), 10000)
     .catch(() => {});
   const [keys, batches] = await driver.executeScript('return [window.__benchKeys, window.__benchBatches]');
-  for (const k of keys) k.steps = k.batch === undefined ? null : stepsOf(k, batches[k.batch], batches);
+  for (const k of keys) {
+    k.steps = k.batch === undefined ? null : stepsOf(k, batches[k.batch], batches);
+    if (k.batch !== undefined && batches[k.batch].raf !== null) k.batchRaf = batches[k.batch].raf - k.at;
+  }
   return keys;
 }
 
@@ -76,6 +82,15 @@ function stepsOf(k, b, batches) {
   const before = batches.filter((x) => x.arrived > k.at && x.arrived < b.arrived).length;
   return { before, ms: [t[1] - k.at, t[2] - t[1], t[3] - t[2], t[4] - t[3], t[5] - t[4], t[6] - t[5], b.arrived - t[6],
     b.applied - b.arrived, b.raf - b.applied, b.painted - b.raf] };
+}
+
+// The input events whose batch began its frame within one frame interval
+// of the input's own frame (derived parts at most a frame behind the typed
+// text). The page's clock ticks in whole milliseconds.
+export function derivedInTime(keys) {
+  const frame = 1000 / 60 + 1;
+  const timed = keys.filter((k) => k.ownRaf !== null && k.batchRaf !== undefined);
+  return { n: timed.length, inTime: timed.filter((k) => k.batchRaf - k.ownRaf <= frame).length };
 }
 
 // One line per step: median and mean over the keystrokes that have steps.

@@ -16,7 +16,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { breakdown, fmt, load, median, percentile, typeTimed } from './keystroke_timing.mjs';
-import { floor, floorLines, ratios } from './floor.mjs';
+import { floor, floorLines, ratios, typedLine } from './floor.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const require = createRequire(path.join(here, '../../tests/ui/package.json'));
@@ -108,6 +108,7 @@ try {
       + `p95=${fmt(percentile(k, 0.95))}ms (n=${k.length} of ${keys.length} input events, ${keystrokes} keys sent); `
       + `load ${load()}`);
     console.log(`  as ratios (median / p95): ${ratios(k, floorMs)}`);
+    console.log(typedLine(keys, floorMs));
     console.log(breakdown(keys));
   }
   console.log(`load average at end: ${load()}`);

@@ -104,6 +104,7 @@ SyncEngine::~SyncEngine() {
     store_.setRecorder({});
     if (retry_) ui_.cancel(*retry_);
     if (sendingShown_) ui_.cancel(*sendingShown_);
+    if (sendSoon_) ui_.cancel(*sendSoon_);
 }
 
 const TeamSync* SyncEngine::team() const {
@@ -145,7 +146,14 @@ void SyncEngine::record(const AppState& before, AppState& next) {
     TeamSync team = *now;
     addToOutbox(team, std::move(changes), inFlight_);
     putTeam(next, std::move(team));
-    ui_.post(guard_.guarded([this] { pump(); }));
+    // Sent a frame later: the request, the server's commit and the save of
+    // its answer would otherwise take the cores while the page paints the
+    // change.
+    if (!sendSoon_)
+        sendSoon_ = ui_.startTimer(options_.sendAfter, guard_.guarded([this] {
+            sendSoon_.reset();
+            pump();
+        }));
 }
 
 void SyncEngine::applyAsServer(std::function<void(AppState&)> change) {

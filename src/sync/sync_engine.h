@@ -50,6 +50,8 @@ struct SyncOptions {
     std::chrono::milliseconds lastRetry{30000};
     std::size_t batchLimit = 1000;  // ops per request
     std::size_t pageLimit = 2000;   // records per pulled page
+    // How long a change waits before it is sent (its frame is painted first).
+    std::chrono::milliseconds sendAfter{20};
     // How long ops wait unconfirmed before the footer says "正在同步".
     std::chrono::milliseconds sendingShownAfter{1000};
 };
@@ -114,6 +116,7 @@ private:
     std::set<std::string> reported_;  // refusals said since the outbox was last empty
     std::chrono::milliseconds retryDelay_;
     std::optional<platform::TimerId> retry_;
+    std::optional<platform::TimerId> sendSoon_;      // the send after a change
     std::optional<platform::TimerId> sendingShown_;  // until "正在同步" may show
     bool sendingDue_ = false;                        // ops have waited long enough to show it
     std::uint64_t generation_ = 0;                   // bumps on every follow, so old answers are dropped
