@@ -1,6 +1,8 @@
 #include "sync/outbox.h"
 
+#include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace qelvo::sync {
 
@@ -9,20 +11,20 @@ using Json = nlohmann::json;
 
 namespace {
 
-// The waiting op of the record, when there is one.
-SyncOp* waitingOp(std::vector<SyncOp>& outbox, std::size_t inFlight, const Change& change) {
-    for (std::size_t i = outbox.size(); i > inFlight; --i) {
-        SyncOp& op = outbox[i - 1];
-        if (op.id == change.id && op.kind == change.kind) return &op;
-    }
-    return nullptr;
-}
+std::string recordKey(const std::string& kind, const std::string& id) { return kind + '\n' + id; }
 
 }  // namespace
 
 void addToOutbox(records::TeamSync& team, std::vector<Change> changes, std::size_t inFlight) {
+    // The newest waiting op of each record, looked up by record: an import
+    // adds ten thousand changes at once.
+    std::unordered_map<std::string, std::size_t> waiting;
+    for (std::size_t i = std::min(inFlight, team.outbox.size()); i < team.outbox.size(); ++i)
+        waiting[recordKey(team.outbox[i].kind, team.outbox[i].id)] = i;
     for (Change& change : changes) {
-        SyncOp* op = waitingOp(team.outbox, inFlight, change);
+        std::string key = recordKey(change.kind, change.id);
+        auto found = waiting.find(key);
+        SyncOp* op = found != waiting.end() ? &team.outbox[found->second] : nullptr;
         if (op && change.remove) {
             op->remove = true;
             op->set.clear();
@@ -34,6 +36,7 @@ void addToOutbox(records::TeamSync& team, std::vector<Change> changes, std::size
             op->set = set.dump();
             continue;
         }
+        waiting[std::move(key)] = team.outbox.size();
         team.outbox.push_back(SyncOp{team.nextOp++, std::move(change.kind), std::move(change.id),
                                      change.remove ? std::string() : change.set.dump(), change.remove,
                                      team.rev});
