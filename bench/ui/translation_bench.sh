@@ -4,9 +4,7 @@
 # (scripts/setup.sh test). ROWS overrides the sizes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${BUILD:-build/bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQELVO_BENCH=ON -DQELVO_TESTS=OFF >/dev/null
-cmake --build "$build" --target qelvo qelvo-server qelvo-cli
-export NO_AT_BRIDGE=1 GTK_A11Y=none QELVO_APP="$PWD/$build/desktop/qelvo" \
+source bench/ui/build.sh qelvo qelvo-server qelvo-cli
+export QELVO_APP="$PWD/$build/desktop/qelvo" \
   QELVO_SERVER="$PWD/$build/server/qelvo-server" QELVO_CLI="$PWD/$build/cli/qelvo-cli"
 scripts/with-services.sh node bench/ui/translation_bench.mjs ${ROWS:-5000}

@@ -4,9 +4,6 @@
 # Needs tests/ui/node_modules (scripts/setup.sh test). ROWS overrides the sizes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${BUILD:-build/bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQELVO_BENCH=ON -DQELVO_TESTS=OFF >/dev/null
-cmake --build "$build" --target qelvo-benchviews qelvo-benchframe
-export NO_AT_BRIDGE=1 GTK_A11Y=none
+source bench/ui/build.sh qelvo-benchviews qelvo-benchframe
 scripts/with-services.sh node bench/ui/window_bench.mjs "$PWD/$build/bench/ui/qelvo-benchviews" \
   "$PWD/$build/bench/ui/qelvo-benchframe" ${ROWS:-500 5000 20000}
