@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "download_folder.h"
 #include "drop_catcher.h"
+#include "font_stacks.h"
 #include "gl_renderer.h"
 #include "identity.h"
 #include "main_window.h"
@@ -16,12 +17,15 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <future>
 
 namespace qelvo::desktop {
 
 namespace {
 
 constexpr const char* pageUri = "qelvo://app/index.html";
+// Made at start, not embedded: which fonts are installed is the machine's.
+constexpr std::string_view fontStacksPath = "/font-stacks.css";
 
 // The page stays the page: a drop of a file where nothing takes it, or a
 // link, must not navigate the window away. Web links the user follows open
@@ -75,6 +79,8 @@ struct Host::Impl final : ui::Transport {
     GtkWidget* window = nullptr;
     ui::Runtime* runtime = nullptr;
     QuestionHandler question;
+    // Asked of fontconfig on a thread of its own while the engine starts.
+    std::shared_future<std::string> fontStacks;
 
     void send(std::string batchJson) override {
         // As a string argument: the page's JSON.parse reads a large batch
@@ -88,8 +94,11 @@ struct Host::Impl final : ui::Transport {
                                                        nullptr, nullptr, nullptr, nullptr);
     }
 
-    static void serve(WebKitURISchemeRequest* request, gpointer) {
-        auto asset = readAsset(webkit_uri_scheme_request_get_path(request));
+    static void serve(WebKitURISchemeRequest* request, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        std::string_view path = webkit_uri_scheme_request_get_path(request);
+        auto asset = path == fontStacksPath ? Asset{self->fontStacks.get(), "text/css; charset=utf-8"}
+                                            : readAsset(path);
         if (!asset) {
             GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
             webkit_uri_scheme_request_finish_error(request, error);
@@ -186,8 +195,12 @@ struct Host::Impl final : ui::Transport {
 Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
     s.options = options;
+    s.fontStacks = std::async(std::launch::async, [] {
+                       auto theme = readAsset("/theme.css");
+                       return theme ? installedFontStacks(theme->bytes) : std::string();
+                   }).share();
     s.context = webkit_web_context_get_default();
-    webkit_web_context_register_uri_scheme(s.context, "qelvo", Impl::serve, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(s.context, "qelvo", Impl::serve, &s, nullptr);
     if (options.automation) {
         webkit_web_context_set_automation_allowed(s.context, TRUE);
         g_signal_connect(s.context, "automation-started", G_CALLBACK(Impl::onAutomationStarted), &s);
@@ -209,6 +222,16 @@ Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_uni
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     g_signal_connect(s.view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
     g_signal_connect(s.view, "script-dialog", G_CALLBACK(Impl::onScriptDialog), &s);
+    // Composited by the CPU, a keystroke's frame in the editor took 5 to 8
+    // times as long as painted directly (and opening a view 2 to 4 times):
+    // there the page is painted directly, at the cost of the live backdrop
+    // blur, which only the compositor draws (the glass keeps its fill).
+    // Set once the page has started loading, the page never painted.
+    if (glDrawnByCpu())
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // The engine's web process takes about 0.4 s to start: it starts now,
+    // while the window is built around the view.
+    webkit_web_view_load_uri(s.view, pageUri);
 
     s.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     setUpMainWindow(GTK_WINDOW(s.window), GTK_WIDGET(s.view), context);
@@ -260,14 +283,6 @@ void Host::onQuestion(QuestionHandler handler) {
 int Host::run() {
     gtk_widget_show_all(impl_->window);
     gtk_window_present(GTK_WINDOW(impl_->window));
-    // Composited by the CPU, a keystroke's frame in the editor took 5 to 8
-    // times as long as painted directly (and opening a view 2 to 4 times):
-    // there the page is painted directly, at the cost of the live backdrop
-    // blur, which only the compositor draws (the glass keeps its fill).
-    if (glDrawnByCpu())
-        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(impl_->view),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    webkit_web_view_load_uri(impl_->view, pageUri);
     gtk_main();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 #include "../common/services.h"
+#include "font_stacks.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -321,6 +322,50 @@ TEST_F(Page, PointerGlow) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(glowScript(c.script)), json::parse(c.expected));
     }
+}
+
+// The page gets the interface's font stacks without the families this
+// machine lacks; the engine must draw every text as it would with the full
+// stacks.
+TEST_F(Page, CutFontStacksDrawAsTheFullOnes) {
+    const std::string cut = qelvo::desktop::installedFontStacks(readFile(QELVO_WEB_DIR "/theme.css"));
+    std::smatch sans, mono;
+    ASSERT_TRUE(std::regex_search(cut, sans, std::regex(R"(--sans: ([^;]+);)"))) << cut;
+    ASSERT_TRUE(std::regex_search(cut, mono, std::regex(R"(--mono: ([^;]+);)"))) << cut;
+    EXPECT_NE(sans[1], "sans-serif") << "no installed family is kept";
+    json widths = run(R"js(
+        const probes = document.getElementById("probes");
+        const width = (family, weight, text) => {
+            const span = document.createElement("span");
+            span.style.cssText = `font-family: ${family}; font-weight: ${weight}; font-size: 20px`;
+            span.textContent = text;
+            probes.append(span);
+            const w = span.getBoundingClientRect().width;
+            span.remove();
+            return w;
+        };
+        const out = [];
+        for (const [full, cut] of [["var(--sans)", )js" +
+                      json(sans[1].str()).dump() + R"js(],
+                                   ["var(--mono)", )js" +
+                      json(mono[1].str()).dump() + R"js(]])
+            for (const weight of [400, 500, 700])
+                for (const text of ["QELVO Tools 0123 Wg", "字幕协同工作台", "登录 · Sign in"])
+                    out.push([width(full, weight, text), width(cut, weight, text)]);
+        return out;)js");
+    ASSERT_EQ(widths.size(), 18u);
+    for (const auto& pair : widths) EXPECT_EQ(pair[0], pair[1]);
+}
+
+TEST(FontStacks, KeepOnlyWhatTheEngineWouldTake) {
+    const std::string theme = R"(:root {
+  --sans: "QELVO No Such Family", -apple-system, "Noto Sans CJK SC", Nosuchfamilyqelvo, sans-serif;
+  --mono: ui-monospace, 'QELVO No Such Mono', monospace;
+  --other: "QELVO No Such Family";
+})";
+    EXPECT_EQ(qelvo::desktop::installedFontStacks(theme),
+              ":root {\n  --sans: -apple-system, \"Noto Sans CJK SC\", sans-serif;\n"
+              "  --mono: ui-monospace, monospace;\n}\n");
 }
 
 // A misspelt token silently falls back to nothing, so every custom property
