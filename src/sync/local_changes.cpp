@@ -174,6 +174,12 @@ void orderNewLines(const SharedList<SubtitleEvent>& lines, std::vector<Change>& 
         if (out[i].kind == kindName::line && !out[i].remove && out[i].set.contains(field::documentId))
             fresh.emplace(out[i].id, &out[i].set);
     if (fresh.empty()) return;
+    // The order of the first line after each one that has one: a document
+    // of new lines has none at all, and looking ahead from every line
+    // would cost the square of its length.
+    std::vector<std::optional<double>> nextOrder(lines.size() + 1);
+    for (std::size_t i = lines.size(); i-- > 0;)
+        nextOrder[i] = lines[i].order ? lines[i].order : nextOrder[i + 1];
     std::optional<double> last;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const SubtitleEvent& line = lines[i];
@@ -183,8 +189,7 @@ void orderNewLines(const SharedList<SubtitleEvent>& lines, std::vector<Change>& 
         }
         auto it = fresh.find(line.id);
         if (it == fresh.end()) continue;
-        std::optional<double> next;
-        for (std::size_t j = i + 1; j < lines.size() && !next; ++j) next = lines[j].order;
+        const std::optional<double>& next = nextOrder[i + 1];
         double order =
             !last ? (next ? *next - 1 : 0) : (next && *next > *last ? (*last + *next) / 2 : *last + 1);
         (*it->second)[field::order] = order;

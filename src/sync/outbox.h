@@ -19,13 +19,17 @@ namespace qelvo::sync {
 // Adds `changes`, made against team revision `base`, to `team`'s outbox.
 void addToOutbox(records::TeamSync& team, std::vector<Change> changes, std::size_t inFlight);
 
+using RecordKey = std::pair<std::string, std::string>;  // (kind, id)
+
 // The fields that the ops of the outbox set on each record, and the records
 // they remove: what a pulled change must not undo on screen.
 struct Pending {
-    std::set<std::pair<std::string, std::string>> removed;                        // (kind, id)
-    std::map<std::pair<std::string, std::string>, std::set<std::string>> fields;  // (kind, id) → fields
+    std::set<RecordKey> removed;
+    std::map<RecordKey, std::set<std::string>> fields;
 };
-Pending pendingOf(const std::vector<records::SyncOp>& outbox);
+// Only for the records in `about`: an import leaves ten thousand ops
+// waiting, and an answer to a push names none of them.
+Pending pendingOf(const std::vector<records::SyncOp>& outbox, const std::set<RecordKey>& about);
 
 // The first ops of the outbox that go in one request: those made against
 // the same revision as the first, at most `limit`.

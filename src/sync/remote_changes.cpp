@@ -282,6 +282,12 @@ std::vector<RemoteRecord> remoteRecords(const Json& changes) {
     return out;
 }
 
+std::set<RecordKey> recordKeys(const std::vector<RemoteRecord>& records) {
+    std::set<RecordKey> keys;
+    for (const RemoteRecord& record : records) keys.emplace(record.kind, record.id);
+    return keys;
+}
+
 void applyRemote(AppState& state, std::string_view teamId, const std::vector<RemoteRecord>& records,
                  const Pending& pending) {
     std::map<std::string, std::vector<const RemoteRecord*>, std::less<>> byKind;

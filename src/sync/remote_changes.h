@@ -4,6 +4,7 @@
 // installation sets, or a record it removes, stays as it is on screen: the
 // op will reach the server after the change pulled, and its answer decides.
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ struct RemoteRecord {
 // The records of one page of the change feed (`changes`); those that are
 // not objects with a kind and an id are left out.
 std::vector<RemoteRecord> remoteRecords(const nlohmann::json& changes);
+
+// The records named, to ask the outbox about.
+std::set<RecordKey> recordKeys(const std::vector<RemoteRecord>& records);
 
 // `state` with `records` of team `teamId` put in. A record whose fields do
 // not fit its kind is left out.

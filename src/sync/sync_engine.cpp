@@ -368,7 +368,9 @@ void SyncEngine::settle(const std::vector<RemoteRecord>& reverts, std::size_t co
         }
         confirmed = std::min(confirmed, team.outbox.size());
         team.outbox.erase(team.outbox.begin(), team.outbox.begin() + static_cast<std::ptrdiff_t>(confirmed));
-        const Pending pending = pendingOf(team.outbox);
+        std::set<RecordKey> about = recordKeys(reverts);
+        about.merge(recordKeys(pulled));
+        const Pending pending = pendingOf(team.outbox, about);
         applyRemote(state, teamId, reverts, pending);
         if (!replaced) applyRemote(state, teamId, pulled, pending);
         if (first) keepActiveProject(state, teamId);

@@ -191,15 +191,14 @@ TEST(RemoteChanges, PulledRecordsGoUnderWaitingOps) {
     TeamSync sync{team, "c1"};
     addToOutbox(sync, {{"line", first, Json{{"text", "mine"}}}}, 0);
     AppState state = f.store.state();
-    applyRemote(
-        state, team,
-        {{"line", first, false,
-          Json{{"text", "theirs"}, {"start", 1500}, {"documentId", docId}, {"order", 0}}},
-         {"line", second, true},
-         {"line", "ln_x", false, Json{{"text", "新"}, {"start", 9000}, {"documentId", docId}, {"order", 5}}},
-         {"glossary", "g1", false, Json{{"src", "a"}, {"dst", "b"}, {"note", ""}}},
-         {"glossary", "g2", false, Json{{"src", 5}}}},  // does not fit: left out
-        pendingOf(sync.outbox));
+    const std::vector<RemoteRecord> pulled = {
+        {"line", first, false,
+         Json{{"text", "theirs"}, {"start", 1500}, {"documentId", docId}, {"order", 0}}},
+        {"line", second, true},
+        {"line", "ln_x", false, Json{{"text", "新"}, {"start", 9000}, {"documentId", docId}, {"order", 5}}},
+        {"glossary", "g1", false, Json{{"src", "a"}, {"dst", "b"}, {"note", ""}}},
+        {"glossary", "g2", false, Json{{"src", 5}}}};  // does not fit: left out
+    applyRemote(state, team, pulled, pendingOf(sync.outbox, recordKeys(pulled)));
     const SubtitleDoc& doc = *state::teamDocument(state, team);
     ASSERT_EQ(doc.events.size(), 2u);
     EXPECT_EQ(doc.events[0].text, "一");  // the waiting op's field stays
