@@ -3,10 +3,25 @@
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace qelvo::desktop {
 
+namespace {
+
+// A GPU driver opens a device node: DRM's (Mesa, and NVIDIA's with its DRM
+// module) or NVIDIA's own.
+bool hasGpuDevice() {
+    std::error_code error;
+    return std::filesystem::exists("/dev/dri", error) || std::filesystem::exists("/dev/nvidiactl", error);
+}
+
+}  // namespace
+
 bool glDrawnByCpu() {
+    // Without one only the CPU can draw, and the probe below costs about
+    // 40 ms of the start.
+    if (!hasGpuDevice()) return true;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_realize(window);
     GError* error = nullptr;
