@@ -1,8 +1,10 @@
 #include "font_stacks.h"
 
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
+
 #include <fontconfig/fontconfig.h>
 
-#include <strings.h>
 #include <array>
 #include <memory>
 #include <vector>
@@ -25,12 +27,6 @@ struct PatternFree {
 };
 using Pattern = std::unique_ptr<FcPattern, PatternFree>;
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // The entries of a font-family list as written, quotes included.
 std::vector<std::string_view> splitFamilies(std::string_view list) {
     std::vector<std::string_view> out;
@@ -43,7 +39,8 @@ std::vector<std::string_view> splitFamilies(std::string_view list) {
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == ',') {
-            if (auto entry = trim(list.substr(start, i - start)); !entry.empty()) out.push_back(entry);
+            if (auto entry = text::trimBothEnds(list.substr(start, i - start)); !entry.empty())
+                out.push_back(entry);
             start = i + 1;
         }
     }
@@ -55,8 +52,7 @@ bool keptWithoutLookup(std::string_view entry) {
     if (quoted) return false;
     if (entry.front() == '-') return true;  // engine keywords such as -apple-system
     for (auto generic : genericFamilies)
-        if (entry.size() == generic.size() && strncasecmp(entry.data(), generic.data(), entry.size()) == 0)
-            return true;
+        if (text::equalsLowerAscii(entry, generic)) return true;
     return false;
 }
 
@@ -81,7 +77,8 @@ bool takenAtWeight(const std::string& family, int weight) {
     Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
     FcChar8* matched = nullptr;
     if (!match || FcPatternGetString(match.get(), FC_FAMILY, 0, &matched) != FcResultMatch) return false;
-    return strcasecmp(reinterpret_cast<const char*>(configured), reinterpret_cast<const char*>(matched)) == 0;
+    return text::asciiLower(reinterpret_cast<const char*>(configured)) ==
+           text::asciiLower(reinterpret_cast<const char*>(matched));
 }
 
 }  // namespace
