@@ -113,14 +113,19 @@ export async function pickInChooser(title, file) {
   let dialog = find();
   for (let i = 0; i < 100 && !dialog; i++) { await sleep(100); dialog = find(); }
   if (!dialog) throw new Error(`the chooser "${title}" did not open`);
-  xdotool('windowactivate', '--sync', dialog);
-  // The chooser takes X's events in order: the location bar is open before the path's keys arrive.
-  xdotool('key', 'ctrl+l');
-  xdotool('type', '--delay', '20', file);
-  for (let i = 0; i < 5 && find(); i++) {
+  // Now and then (a busy display) the chooser takes neither the path nor the
+  // Return; the path is then typed again, replacing what the bar holds.
+  for (let attempt = 0; attempt < 3 && find(); attempt++) {
     try { xdotool('windowactivate', '--sync', dialog); } catch { break; }
-    xdotool('key', 'Return');
-    for (let j = 0; j < 20 && find(); j++) await sleep(100);
+    // The chooser takes X's events in order: the location bar is open before the path's keys arrive.
+    xdotool('key', 'ctrl+l');
+    xdotool('key', 'ctrl+a');
+    xdotool('type', '--delay', '20', file);
+    for (let i = 0; i < 3 && find(); i++) {
+      try { xdotool('windowactivate', '--sync', dialog); } catch { break; }
+      xdotool('key', 'Return');
+      for (let j = 0; j < 20 && find(); j++) await sleep(100);
+    }
   }
   if (find()) throw new Error(`the chooser "${title}" did not take ${file}`);
 }
