@@ -3,6 +3,7 @@
 // the outbox, both on the UI thread inside the import's commit; and what
 // settling an answer costs while those ops wait.
 
+#include "inputs.h"
 #include "state/store.h"
 #include "state/team_document.h"
 #include "sync/local_changes.h"
@@ -10,25 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
-
 namespace qelvo::sync {
 namespace {
-
-std::string documentText(int lines) {
-    std::string srt;
-    for (int i = 0; i < lines; ++i) {
-        int ms = i * 2000;
-        char time[64];
-        std::snprintf(time, sizeof time, "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d", ms / 3600000,
-                      ms / 60000 % 60, ms / 1000 % 60, ms % 1000, (ms + 1500) / 3600000,
-                      (ms + 1500) / 60000 % 60, (ms + 1500) / 1000 % 60, (ms + 1500) % 1000);
-        srt += std::to_string(i + 1) + "\n" + time +
-               "\nお疲れ様です、先輩。今日もよろしく\n今天也辛苦了，前辈。第 " + std::to_string(i) +
-               " 行\n\n";
-    }
-    return srt;
-}
 
 struct Import {
     records::AppState before, after;
@@ -38,7 +22,7 @@ struct Import {
         state::Store store;
         store.setActiveTeam(teamId);
         before = store.state();
-        store.importSubtitleText(documentText(lines), "bench.srt");
+        store.importSubtitleText(bench::makeSrt(lines), "bench.srt");
         after = store.state();
     }
 };
