@@ -24,24 +24,24 @@ constexpr const char* avformatName = QELVO_SONAME(avformat, LIBAVFORMAT_VERSION_
 }
 
 // Never closed: the functions stay in use until the program ends.
-void* open(const char* soname) {
+void* openLibrary(const char* soname) {
     void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (!handle) failed();
     return handle;
 }
 
 template <class F>
-void bind(void* library, const char* name, F& slot) {
+void bindFunction(void* library, const char* name, F& slot) {
     slot = reinterpret_cast<F>(dlsym(library, name));
     if (!slot) failed();
 }
 
 FfmpegLibrary load() {
-    void* avutil = open(avutilName);
-    void* avcodec = open(avcodecName);
-    void* avformat = open(avformatName);
+    void* avutil = openLibrary(avutilName);
+    void* avcodec = openLibrary(avcodecName);
+    void* avformat = openLibrary(avformatName);
     FfmpegLibrary f;
-#define QELVO_FFMPEG_BIND(library, name) bind(library, #name, f.name);
+#define QELVO_FFMPEG_BIND(library, name) bindFunction(library, #name, f.name);
     QELVO_FFMPEG_FUNCTIONS(QELVO_FFMPEG_BIND)
 #undef QELVO_FFMPEG_BIND
     return f;

@@ -1,10 +1,9 @@
 #pragma once
 // FFmpeg's functions the waveform decoder calls, loaded from its shared
-// libraries when first needed instead of linked: linked, they and the seventy
-// libraries they pull in (codecs, OpenCL, VA) are mapped and initialised at
-// every start of every program, which costs more than the rest of the start,
-// while only opening a media file needs them. The headers still give the
-// types and the inline helpers.
+// libraries when first needed instead of linked: linked, they and the
+// libraries they pull in (codecs, OpenCL, VA: over a hundred) are mapped and
+// initialised at every start of every program, while only opening a media
+// file needs them. The headers still give the types and the inline helpers.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
