@@ -27,8 +27,8 @@ struct DecodeProgress {
     double fraction = 0;  // of the file's bytes, 0 to 1
 };
 
-// The file cannot be read, or holds no audio that decodes. The message says
-// why, without the file's name.
+// The file cannot be read, or holds no audio that decodes, or FFmpeg's
+// libraries cannot be loaded. The message says why, without the file's name.
 struct MediaError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
