@@ -30,6 +30,10 @@ LineTable::LineTable(EditorDocument& document, ui::Runtime& runtime)
            .cls = "virtual-list line-list",
            .blockClass = "line-block",
            .rowHeight = rowHeight,
+           // The first block is laid out whole when the editor opens (a row
+           // holds three text fields): 25 rows fill the box (62vh) and more,
+           // and the next block starts beyond what the page asks for at once.
+           .blockRows = 25,
            .ref = "line-list"},
           [this] { return document_.linesByStart(); },
           [this](const state::SubtitleEvent& line, std::size_t index, const List::Actions& act) {
