@@ -226,7 +226,7 @@ Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_uni
     // times as long as painted directly (and opening a view 2 to 4 times):
     // there the page is painted directly, at the cost of the live backdrop
     // blur, which only the compositor draws (the glass keeps its fill).
-    // Set once the page has started loading, the page never painted.
+    // It is set before the load: set after, the page never painted.
     if (glDrawnByCpu())
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // The engine's web process takes about 0.4 s to start: it starts now,
