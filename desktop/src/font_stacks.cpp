@@ -47,15 +47,6 @@ std::vector<std::string_view> splitFamilies(std::string_view list) {
     return out;
 }
 
-bool keptWithoutLookup(std::string_view entry) {
-    bool quoted = entry.front() == '"' || entry.front() == '\'';
-    if (quoted) return false;
-    if (entry.front() == '-') return true;  // engine keywords such as -apple-system
-    for (auto generic : genericFamilies)
-        if (text::equalsLowerAscii(entry, generic)) return true;
-    return false;
-}
-
 // The same test the engine makes for a family at one weight.
 bool takenAtWeight(const std::string& family, int weight) {
     Pattern pattern(FcPatternCreate());
@@ -81,11 +72,23 @@ bool takenAtWeight(const std::string& family, int weight) {
            text::asciiLower(reinterpret_cast<const char*>(matched));
 }
 
-}  // namespace
-
-bool fontFamilyInstalled(const std::string& family) {
+// Whether the engine takes `family` (unquoted) from fontconfig here: the
+// match for it is that family, or one the configuration binds to it.
+bool installed(const std::string& family) {
     return takenAtWeight(family, FC_WEIGHT_REGULAR) || takenAtWeight(family, FC_WEIGHT_BOLD);
 }
+
+// Whether an entry of a font-family list, as written, stays in the stack.
+bool kept(std::string_view entry) {
+    if (entry.front() == '"' || entry.front() == '\'')
+        return installed(std::string(entry.substr(1, entry.size() - 2)));
+    if (entry.front() == '-') return true;  // engine keywords such as -apple-system
+    for (auto generic : genericFamilies)
+        if (text::equalsLowerAscii(entry, generic)) return true;
+    return installed(std::string(entry));
+}
+
+}  // namespace
 
 std::string installedFontStacks(std::string_view themeCss) {
     std::string css = ":root {\n";
@@ -96,16 +99,13 @@ std::string installedFontStacks(std::string_view themeCss) {
         auto valueStart = at + declaration.size();
         auto end = themeCss.find(';', valueStart);
         if (end == std::string_view::npos) continue;
-        std::string kept;
+        std::string stack;
         for (auto entry : splitFamilies(themeCss.substr(valueStart, end - valueStart))) {
-            bool quoted = entry.front() == '"' || entry.front() == '\'';
-            if (!keptWithoutLookup(entry) &&
-                !fontFamilyInstalled(std::string(quoted ? entry.substr(1, entry.size() - 2) : entry)))
-                continue;
-            if (!kept.empty()) kept += ", ";
-            kept += entry;
+            if (!kept(entry)) continue;
+            if (!stack.empty()) stack += ", ";
+            stack += entry;
         }
-        css += "  " + declaration + " " + kept + ";\n";
+        css += "  " + declaration + " " + stack + ";\n";
     }
     return css + "}\n";
 }

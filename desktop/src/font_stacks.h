@@ -13,10 +13,6 @@
 
 namespace qelvo::desktop {
 
-// Whether the engine takes `family` (unquoted) from fontconfig here: the
-// match for it is that family, or one the configuration binds to it.
-bool fontFamilyInstalled(const std::string& family);
-
 // A style sheet that sets the font-stack tokens declared in `themeCss`
 // ("--sans", "--mono") on :root again, without the named families that are
 // not installed. Generic families and keywords always stay.

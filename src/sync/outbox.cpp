@@ -13,35 +13,6 @@ namespace {
 
 std::string recordKey(const std::string& kind, const std::string& id) { return kind + '\n' + id; }
 
-// Collects the names of an object's own fields while the parser reads it,
-// building none of the values.
-class FieldNames final : public nlohmann::json_sax<Json> {
-public:
-    explicit FieldNames(std::set<std::string>& names) : names_(names) {}
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return ++depth_, true; }
-    bool end_object() override { return --depth_, true; }
-    bool start_array(std::size_t) override { return ++depth_, true; }
-    bool end_array() override { return --depth_, true; }
-    bool key(string_t& name) override {
-        if (depth_ == 1) names_.insert(std::move(name));
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-
-private:
-    std::set<std::string>& names_;
-    int depth_ = 0;
-};
-
 }  // namespace
 
 void addToOutbox(records::TeamSync& team, std::vector<Change> changes, std::size_t inFlight) {
@@ -82,8 +53,9 @@ Pending pendingOf(const std::vector<SyncOp>& outbox, const std::set<RecordKey>& 
             pending.removed.insert(key);
             continue;
         }
-        FieldNames names(pending.fields[key]);
-        Json::sax_parse(op.set, &names);
+        auto& fields = pending.fields[key];
+        const Json set = Json::parse(op.set);
+        for (const auto& [name, value] : set.items()) fields.insert(name);
     }
     return pending;
 }

@@ -4,9 +4,9 @@
 // (the page builds it only near the screen) and each has a fixed height, so
 // the first paint lays out a few dozen rows, not thousands. A lazy block's
 // rows are rendered only once the page asks for it, so opening 20,000 rows
-// renders the few blocks on screen. A row renders again only when its record's pointer or its
-// position changed, and a block only when one of its rows did: a keystroke
-// in one row of 20,000 renders one row.
+// renders the few blocks on screen. A row renders again only when its
+// record's pointer or its position changed, and a block only when one of its
+// rows did: a keystroke in one row of 20,000 renders one row.
 //
 // The list is read from a source on every render; the source returns a list
 // of shared records (state::SharedList or anything with size(), operator[]
@@ -58,7 +58,7 @@ public:
         std::function<const void*(std::size_t)> address;                   // of the record: compared
         std::function<std::shared_ptr<const void>(std::size_t)> identity;  // the record's pointer: kept
         std::function<const std::string&(std::size_t)> key;
-        std::function<NodePtr(std::size_t)> build;  // null once the list's owner is gone
+        std::function<NodePtr(std::size_t)> build;  // gives null once the list's owner is gone
     };
 
     explicit VirtualListBlocks(VirtualListOptions options) : options_(std::move(options)) {}
