@@ -10,8 +10,6 @@ const EVENTS = ['click', 'dblclick', 'input', 'change', 'keydown', 'pointerdown'
 const CONTROLS = 'input,textarea,select,button,label,[contenteditable]';
 
 const bridge = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.qelvo;
-// The page runs in the desktop shell exactly when the bridge is there.
-if (bridge) document.documentElement.classList.add('is-desktop');
 const session = (crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2));
 const container = document.getElementById('root');
 const nodes = new Map([[1, container]]);

@@ -10,6 +10,7 @@
 #include "state/sealed_state.h"
 #include "state/sqlite_storage.h"
 #include "state/storage_lock.h"
+#include "ui/html.h"
 #include "ui/kit/title_bar.h"
 #include "ui/kit/toasts.h"
 #include "views/changelog/home_page.h"
@@ -231,6 +232,13 @@ private:
     ui::Runtime ui_;
 };
 
+// The starting screen as the page shows it before its runtime runs; the
+// title bar has no window to ask yet.
+std::string startingScreenHtml() {
+    ui::kit::TitleBar titleBar(nullptr, {});
+    return ui::toHtml(*shell::renderStarting(titleBar));
+}
+
 }  // namespace
 
 int runDesktop(int argc, char** argv, shell::ViewTable views) {
@@ -264,6 +272,7 @@ int runDesktop(int argc, char** argv, shell::ViewTable views) {
     // reload starts the session again, not the server.
     ServerStart serverStart(args);
     HostOptions options = takeHostOptions(args);
+    options.firstScreen = startingScreenHtml();
     std::string openFile = subtitleFileArgument(args);
     Desktop desktop(options, context, serverStart, std::move(openFile), std::move(views));
     return desktop.run();

@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "download_folder.h"
 #include "drop_catcher.h"
+#include "first_page.h"
 #include "font_stacks.h"
 #include "gl_renderer.h"
 #include "identity.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr const char* pageUri = "qelvo://app/index.html";
 // Made at start, not embedded: which fonts are installed is the machine's.
-constexpr std::string_view fontStacksPath = "/font-stacks.css";
 
 // The page stays the page: a drop of a file where nothing takes it, or a
 // link, must not navigate the window away. Web links the user follows open
@@ -79,8 +79,8 @@ struct Host::Impl final : ui::Transport {
     GtkWidget* window = nullptr;
     ui::Runtime* runtime = nullptr;
     QuestionHandler question;
-    // Asked of fontconfig on a thread of its own while the engine starts.
-    std::shared_future<std::string> fontStacks;
+    // Made on a thread of its own while the engine starts.
+    std::shared_future<std::string> page;
 
     void send(std::string batchJson) override {
         // As a string argument: the page's JSON.parse reads a large batch
@@ -97,8 +97,8 @@ struct Host::Impl final : ui::Transport {
     static void serve(WebKitURISchemeRequest* request, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         std::string_view path = webkit_uri_scheme_request_get_path(request);
-        auto asset = path == fontStacksPath ? Asset{self->fontStacks.get(), "text/css; charset=utf-8"}
-                                            : readAsset(path);
+        auto asset =
+            path == "/index.html" ? Asset{self->page.get(), "text/html; charset=utf-8"} : readAsset(path);
         if (!asset) {
             GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
             webkit_uri_scheme_request_finish_error(request, error);
@@ -195,10 +195,21 @@ struct Host::Impl final : ui::Transport {
 Host::Host(HostOptions options, const AppContext& context) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
     s.options = options;
-    s.fontStacks = std::async(std::launch::async, [] {
-                       auto theme = readAsset("/theme.css");
-                       return theme ? installedFontStacks(theme->bytes) : std::string();
-                   }).share();
+    s.page = std::async(std::launch::async, [screen = std::move(options.firstScreen)] {
+                 auto index = readAsset("/index.html");
+                 if (!index) return std::string();
+                 auto sheet = [](std::string_view href) -> std::optional<std::string> {
+                     if (!href.starts_with("./")) return std::nullopt;
+                     if (href == "./font-stacks.css") {
+                         auto theme = readAsset("/theme.css");
+                         return theme ? installedFontStacks(theme->bytes) : std::string();
+                     }
+                     auto asset = readAsset(href.substr(1));
+                     if (!asset) return std::nullopt;
+                     return std::move(asset->bytes);
+                 };
+                 return firstPage(std::move(index->bytes), sheet, screen);
+             }).share();
     s.context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(s.context, "qelvo", Impl::serve, &s, nullptr);
     if (options.automation) {

@@ -23,6 +23,8 @@ struct HostOptions {
     bool reportFirstPaint = false;
     // Stamp each patch batch with the times of its steps (keystroke breakdown benchmark).
     bool traceBatches = false;
+    // HTML the page shows until the program's first batch (the starting screen).
+    std::string firstScreen;
 };
 
 class DropCatcher;

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 #include "../common/services.h"
+#include "first_page.h"
 #include "font_stacks.h"
 
 #include <cstdlib>
@@ -370,6 +371,19 @@ TEST(FontStacks, KeepOnlyWhatTheEngineWouldTake) {
 
 // A misspelt token silently falls back to nothing, so every custom property
 // the sheet reads must be one it defines.
+TEST(FirstPage, WritesTheStyleSheetsAndTheScreenIn) {
+    auto sheet = [](std::string_view href) -> std::optional<std::string> {
+        if (href == "./a.css") return "a{}";
+        return std::nullopt;
+    };
+    std::string index =
+        R"(<head><link rel="stylesheet" href="./a.css"><link rel="stylesheet" href="./b.css">)"
+        R"(<link rel="stylesheet" href="./a.css"></head><body><div id="root"></div></body>)";
+    EXPECT_EQ(qelvo::desktop::firstPage(index, sheet, "<p>x</p>"),
+              R"(<head><style>a{}</style><link rel="stylesheet" href="./b.css"><style>a{}</style></head>)"
+              R"(<body><div id="root"><p>x</p></div></body>)");
+}
+
 TEST(ThemeSheet, EveryCustomPropertyUsedIsDefined) {
     const std::string css = readFile(QELVO_WEB_DIR "/theme.css");
     ASSERT_FALSE(css.empty());
