@@ -35,9 +35,9 @@ void Store::drain() {
 }
 
 void Store::commit(AppState next) {
-    if (recorder_) recorder_(state_, next);
+    unrecorded_ = recorder_ && !recorder_(state_, next);
     state_ = std::move(next);
-    if (ready_ && saver_) saver_(state_);
+    if (ready_ && saver_ && !unrecorded_) saver_(state_);
     observers_.notify(state_);
 }
 

@@ -25,8 +25,9 @@ public:
     using Saver = std::function<void(const AppState&)>;
     // Sees every change before it is saved and shown, and may add to the new
     // state: the sync engine writes the ops a change implies into it, so
-    // that one save holds both.
-    using Recorder = std::function<void(const AppState& before, AppState& next)>;
+    // that one save holds both. It returns false to make them later: the
+    // change is then shown but not saved until a change it returns true for.
+    using Recorder = std::function<bool(const AppState& before, AppState& next)>;
 
     explicit Store(Clock clock = nowMillis);
     Store(const Store&) = delete;
@@ -87,6 +88,7 @@ private:
     bool ready_ = false;
     Saver saver_;
     Recorder recorder_;
+    bool unrecorded_ = false;  // the state holds changes without their ops: not saved yet
     platform::ObserverList<AppState> observers_;
     // Changes requested while one is being applied (by an observer, say)
     // wait here, so each sees the state left by the one before it.

@@ -53,6 +53,14 @@ void keepLineOrders(AppState& state, std::string_view teamId, const std::vector<
     state.subtitles = state::withTeamDocument(state.subtitles, std::move(next));
 }
 
+// An import: the new document's lines and segments make thousands of ops,
+// made a moment later so that the frame showing the document comes first.
+bool replacesTeamDocument(const AppState& before, const AppState& next, std::string_view teamId) {
+    const SubtitleDoc* old = state::teamDocument(before, teamId);
+    const SubtitleDoc* now = state::teamDocument(next, teamId);
+    return now && now != old && (!old || old->id != now->id);
+}
+
 const TeamSync* findTeam(const AppState& state, std::string_view teamId) {
     for (const TeamSync& team : state.teamSync)
         if (team.id == teamId) return &team;
@@ -97,11 +105,13 @@ SyncEngine::SyncEngine(state::Store& store, platform::Dispatcher& ui, OpenLiveSo
       hooks_(std::move(hooks)),
       options_(options),
       retryDelay_(options.firstRetry) {
-    store_.setRecorder([this](const AppState& before, AppState& next) { record(before, next); });
+    store_.setRecorder([this](const AppState& before, AppState& next) { return record(before, next); });
 }
 
 SyncEngine::~SyncEngine() {
+    recordHeld();
     store_.setRecorder({});
+    if (recordSoon_) ui_.cancel(*recordSoon_);
     if (retry_) ui_.cancel(*retry_);
     if (sendingShown_) ui_.cancel(*sendingShown_);
     if (sendSoon_) ui_.cancel(*sendSoon_);
@@ -113,6 +123,7 @@ const TeamSync* SyncEngine::team() const {
 
 void SyncEngine::follow(std::optional<SyncTarget> target) {
     if (target == target_) return;
+    recordHeld();
     ++generation_;
     socket_.reset();
     if (retry_) ui_.cancel(*retry_);
@@ -134,8 +145,34 @@ void SyncEngine::follow(std::optional<SyncTarget> target) {
     pump();
 }
 
-void SyncEngine::record(const AppState& before, AppState& next) {
-    if (std::exchange(asServer_, false) || !target_) return;
+bool SyncEngine::record(const AppState& before, AppState& next) {
+    const bool due = std::exchange(recordDue_, false);
+    if (std::exchange(asServer_, false) || !target_) return true;
+    if (!due && held_) return false;
+    if (!due && replacesTeamDocument(before, next, target_->teamId)) {
+        held_ = before;
+        recordSoon_ = ui_.startTimer(options_.sendAfter, guard_.guarded([this] {
+            recordSoon_.reset();
+            recordHeld();
+        }));
+        return false;
+    }
+    std::optional<AppState> held = std::exchange(held_, std::nullopt);
+    addOps(held ? *held : before, next);
+    return true;
+}
+
+void SyncEngine::recordHeld() {
+    if (!held_) return;
+    if (recordSoon_) ui_.cancel(*recordSoon_);
+    recordSoon_.reset();
+    store_.set([this](const AppState&) {
+        recordDue_ = true;
+        return state::StatePatch{};
+    });
+}
+
+void SyncEngine::addOps(const AppState& before, AppState& next) {
     // A team not synced yet: its first sync takes what is there then.
     const TeamSync* was = findTeam(before, target_->teamId);
     const TeamSync* now = findTeam(next, target_->teamId);
@@ -157,6 +194,8 @@ void SyncEngine::record(const AppState& before, AppState& next) {
 }
 
 void SyncEngine::applyAsServer(std::function<void(AppState&)> change) {
+    // Local changes waiting for their ops are diffed before the server's come in.
+    recordHeld();
     store_.set([this, change = std::move(change)](const AppState& current) {
         AppState next = current;
         change(next);

@@ -77,7 +77,11 @@ public:
     const SyncStatusBoard& board() const { return board_; }
 
 private:
-    void record(const records::AppState& before, records::AppState& next);
+    // The store's recorder: false while a change's ops are held back.
+    bool record(const records::AppState& before, records::AppState& next);
+    // Makes the ops of the changes held back since an import, in a commit of their own.
+    void recordHeld();
+    void addOps(const records::AppState& before, records::AppState& next);
     void connect();
     void pump();
     void push();
@@ -113,9 +117,14 @@ private:
     bool pullNext_ = false;     // a pull goes before the next push
     bool offline_ = false;
     bool asServer_ = false;
+    // The state before the local changes whose ops are not made yet, and
+    // whether the next commit is the one to make them.
+    std::optional<records::AppState> held_;
+    bool recordDue_ = false;
     std::set<std::string> reported_;  // refusals said since the outbox was last empty
     std::chrono::milliseconds retryDelay_;
     std::optional<platform::TimerId> retry_;
+    std::optional<platform::TimerId> recordSoon_;    // the ops of a held change
     std::optional<platform::TimerId> sendSoon_;      // the send after a change
     std::optional<platform::TimerId> sendingShown_;  // until "正在同步" may show
     bool sendingDue_ = false;                        // ops have waited long enough to show it

@@ -54,6 +54,30 @@ TEST_F(StoreTest, NothingIsSavedBeforeLoadingThenEveryChangeIs) {
     EXPECT_EQ(saved.size(), 3u);
 }
 
+TEST_F(StoreTest, AChangeWhoseOpsComeLaterIsSavedOnlyWithThem) {
+    makeReady();
+    bool recordNow = false;
+    store.setRecorder([&](const AppState&, AppState& next) {
+        if (recordNow) next.activeView = "ops made";
+        return recordNow;
+    });
+    store.setEditorLayout("tb");
+    store.setEditorLayout("lr");
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(s().editorLayout, "lr");  // shown at once
+    recordNow = true;
+    store.set(StatePatch{});
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].editorLayout, "lr");
+    EXPECT_EQ(saved[0].activeView, "ops made");
+    // Without a recorder nothing is held back.
+    recordNow = false;
+    store.setEditorLayout("tb");
+    store.setRecorder({});
+    store.setEditorLayout("lr");
+    ASSERT_EQ(saved.size(), 2u);
+}
+
 TEST_F(StoreTest, TheLoadedStateReplacesTheCurrentOne) {
     store.setSaver([this](const AppState& st) { saved.push_back(st); });
     AppState stored = s();
