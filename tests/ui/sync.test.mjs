@@ -260,4 +260,23 @@ describe('two members\' windows on one server', () => {
     await waitForSyncLine(A, /^已同步$/);
     await waitForLines(B, ['断网时改的第一句', '断网时改的第二句！', '第三句（崩溃前）']);
   });
+
+  test('a document imported just before A is killed reaches B once A is opened again', async () => {
+    // The import's ops are made a moment after its frame, and A saves the
+    // import only with them: the server can only have them from what A saved.
+    const lines = ['崩溃前导入的第一句', '崩溃前导入的第二句'];
+    await openEditor(A);
+    relay.cut();
+    try {
+      await importPasted(A, srt(['00:00:01,000', '00:00:02,000', lines[0]], ['00:00:03,000', '00:00:04,000', lines[1]]));
+      await waitForLines(A, lines, 5000);
+      await waitForSyncLine(A, offline, 5000);
+      await killWindow(windowA);
+    } finally {
+      relay.mend();
+    }
+    windowA = await openWindow(home, lin);
+    A = windowA.driver;
+    await waitForLines(B, lines, reconnectWait);
+  });
 });
