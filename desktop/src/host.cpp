@@ -25,6 +25,7 @@ namespace qelvo::desktop {
 namespace {
 
 constexpr const char* pageUri = "qelvo://app/index.html";
+
 // The page stays the page: a drop of a file where nothing takes it, or a
 // link, must not navigate the window away. Web links the user follows open
 // in the system's browser.

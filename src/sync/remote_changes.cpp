@@ -230,8 +230,15 @@ bool applyLines(SubtitleDoc& doc, const std::vector<const RemoteRecord*>& lines,
 }
 
 void applyDocument(AppState& state, std::string_view teamId,
-                   const std::vector<const RemoteRecord*>& documents,
-                   const std::vector<const RemoteRecord*>& lines, const Pending& pending) {
+                   const std::vector<const RemoteRecord*>& documents, std::vector<const RemoteRecord*> lines,
+                   const Pending& pending) {
+    // Lines of a document removed here (replaced by an import whose ops
+    // wait) would bring it back over the new one: the removal wins, as it
+    // will on the server.
+    std::erase_if(lines, [&](const RemoteRecord* record) {
+        return !record->deleted &&
+               pending.removed.count({std::string(kindName::document), linkOf(*record, field::documentId)});
+    });
     for (const RemoteRecord* record : documents) {
         if (removedHere(*record, pending)) continue;
         auto at = documentAt(state.subtitles, teamId);
@@ -284,7 +291,11 @@ std::vector<RemoteRecord> remoteRecords(const Json& changes) {
 
 std::set<RecordKey> recordKeys(const std::vector<RemoteRecord>& records) {
     std::set<RecordKey> keys;
-    for (const RemoteRecord& record : records) keys.emplace(record.kind, record.id);
+    for (const RemoteRecord& record : records) {
+        keys.emplace(record.kind, record.id);
+        if (record.kind == kindName::line && !record.deleted)
+            keys.emplace(kindName::document, linkOf(record, field::documentId));
+    }
     return keys;
 }
 

@@ -27,7 +27,8 @@ struct RemoteRecord {
 // not objects with a kind and an id are left out.
 std::vector<RemoteRecord> remoteRecords(const nlohmann::json& changes);
 
-// The records named, to ask the outbox about.
+// The records named, and the documents their lines belong to, to ask the
+// outbox about.
 std::set<RecordKey> recordKeys(const std::vector<RemoteRecord>& records);
 
 // `state` with `records` of team `teamId` put in. A record whose fields do

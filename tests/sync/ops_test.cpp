@@ -208,6 +208,23 @@ TEST(RemoteChanges, PulledRecordsGoUnderWaitingOps) {
     EXPECT_EQ(state.glossary.back().teamId, team);
 }
 
+TEST(RemoteChanges, PulledLinesOfADocumentReplacedHereDoNotBringItBack) {
+    Fixture f;
+    const SubtitleDoc old = f.doc();
+    const AppState before = f.store.state();
+    f.store.importSubtitleText("1\n00:00:01,000 --> 00:00:02,000\n新\n", "b.srt");
+    TeamSync sync{team, "c1"};
+    addToOutbox(sync, localChanges(before, f.store.state(), team), 0);
+    AppState state = f.store.state();
+    const std::vector<RemoteRecord> pulled = {
+        {"line", old.events[1].id, false, Json{{"text", "theirs"}, {"documentId", old.id}, {"order", 1}}}};
+    applyRemote(state, team, pulled, pendingOf(sync.outbox, recordKeys(pulled)));
+    const SubtitleDoc& doc = *state::teamDocument(state, team);
+    EXPECT_EQ(doc.id, f.doc().id);
+    ASSERT_EQ(doc.events.size(), 1u);
+    EXPECT_EQ(doc.events[0].text, "新");
+}
+
 TEST(RemoteChanges, LinesBeforeTheirDocumentMakeItTheTeamsAndSortByOrder) {
     AppState state;
     applyRemote(state, team,

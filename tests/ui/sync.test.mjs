@@ -261,7 +261,7 @@ describe('two members\' windows on one server', () => {
     await waitForLines(B, ['断网时改的第一句', '断网时改的第二句！', '第三句（崩溃前）']);
   });
 
-  test('a document imported just before A is killed reaches B once A is opened again', async () => {
+  test('a document imported just before A is killed reaches B once A is opened again, and stays A\'s', async () => {
     // The import's ops are made a moment after its frame, and A saves the
     // import only with them: the server can only have them from what A saved.
     const lines = ['崩溃前导入的第一句', '崩溃前导入的第二句'];
@@ -278,5 +278,7 @@ describe('two members\' windows on one server', () => {
     windowA = await openWindow(home, lin);
     A = windowA.driver;
     await waitForLines(B, lines, reconnectWait);
+    await openEditor(A);
+    await waitForLines(A, lines);
   });
 });
