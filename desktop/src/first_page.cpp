@@ -20,8 +20,8 @@ std::string firstPage(std::string index,
         index.replace(at, end + 1 - at, style);
         at += style.size();
     }
-    static constexpr std::string_view root = "<div id=\"root\"></div>";
-    if (auto at = index.find(root); at != std::string::npos) index.insert(at + root.size() - 6, screen);
+    static constexpr std::string_view root = "<div id=\"root\">";
+    if (auto at = index.find(root); at != std::string::npos) index.insert(at + root.size(), screen);
     return index;
 }
 

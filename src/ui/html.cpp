@@ -18,25 +18,16 @@ bool isVoid(std::string_view tag) {
 
 void appendEscaped(std::string& out, std::string_view s, bool inAttribute) {
     for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                if (inAttribute) {
-                    out += "&quot;";
-                    break;
-                }
-                [[fallthrough]];
-            default:
-                out += c;
-        }
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"' && inAttribute)
+            out += "&quot;";
+        else
+            out += c;
     }
 }
 
