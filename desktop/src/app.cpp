@@ -17,6 +17,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -123,39 +124,43 @@ private:
     std::thread thread_;  // last: starts once the members above exist
 };
 
+// When the server starts if no frame has been painted by then.
+constexpr std::chrono::milliseconds serverStartLatest{2000};
+
 // One run of the window: the host, the frame's surroundings, and the work
 // session and frame, which a restart (the crash card's reload, a data reset)
 // builds again while the window and the server stay.
 class Desktop {
 public:
-    Desktop(const HostOptions& options, AppContext& context, ServerStart& serverStart, std::string openFile,
-            shell::ViewTable views)
+    Desktop(const HostOptions& options, AppContext& context, std::vector<std::string> args,
+            std::string openFile, shell::ViewTable views)
         : views_(std::move(views)),
           openFile_(std::move(openFile)),
+          args_(std::move(args)),
           host_(options, context),
           titleBar_(host_.services().window, [this] { redraw(); }),
           toasts_(host_.dispatcher(), [this] { redraw(); }),
           ui_(host_.dispatcher(), host_.transport(),
               [this] { return frame_ ? frame_->render() : shell::renderStarting(titleBar_); }) {
         runtime_ = &ui_;
-        // The session starts once the server's address is known.
-        serverStart.whenDone(host_.dispatcher(), [this](ServerStart::Result started) {
-            server_ = std::move(started.choice);
-            serverProblem_ = std::move(started.problem);
-            start();
-            ui_.invalidate();
+        // The server, and after it the session, start once the page's first
+        // frame is on screen: until then the two cores are the engine's,
+        // starting its processes. A window that is never painted (started
+        // hidden) starts them a little later all the same.
+        startLatest_ = host_.dispatcher().startTimer(serverStartLatest, [this] { startServer(); });
+        ui_.onPainted([this, report = options.reportFirstPaint, painted = false](std::uint64_t) mutable {
+            if (painted) return;
+            painted = true;
+            if (report) {
+                std::printf("first-paint %lld\n", monotonicNs());
+                std::fflush(stdout);
+            }
+            startServer();
         });
         ui_.onRenderFailed([this](std::exception_ptr error) {
             if (frame_) frame_->renderFailed(error);
         });
         ui_.traceBatches(options.traceBatches);
-        if (options.reportFirstPaint)
-            ui_.onPainted([reported = false](std::uint64_t) mutable {
-                if (reported) return;
-                reported = true;
-                std::printf("first-paint %lld\n", monotonicNs());
-                std::fflush(stdout);
-            });
     }
 
     int run() {
@@ -169,6 +174,19 @@ private:
     // The title bar and the toasts may ask before the runtime exists.
     void redraw() {
         if (runtime_) runtime_->invalidate();
+    }
+
+    void startServer() {
+        if (serverStart_) return;
+        host_.dispatcher().cancel(startLatest_);
+        serverStart_.emplace(args_);
+        // The session starts once the server's address is known.
+        serverStart_->whenDone(host_.dispatcher(), [this](ServerStart::Result started) {
+            server_ = std::move(started.choice);
+            serverProblem_ = std::move(started.problem);
+            start();
+            ui_.invalidate();
+        });
     }
 
     void start() {
@@ -220,9 +238,13 @@ private:
 
     shell::ViewTable views_;
     std::string openFile_;
+    std::vector<std::string> args_;
     Host host_;
     ServerChoice server_;
     std::string serverProblem_;
+    // After the server: an undelivered result's server stops first.
+    std::optional<ServerStart> serverStart_;
+    platform::TimerId startLatest_ = 0;
     ui::Runtime* runtime_ = nullptr;
     ui::kit::TitleBar titleBar_;
     ui::kit::ToastList toasts_;
@@ -267,14 +289,13 @@ int runDesktop(int argc, char** argv, shell::ViewTable views) {
         return 1;
     }
     // The embedded server (its database and, on a first start, the hash of
-    // the administrator's password: a good part of a second) starts on its
-    // own thread while the window and the page load. It outlives reloads: a
-    // reload starts the session again, not the server.
-    ServerStart serverStart(args);
+    // the administrator's password) starts on its own thread. It outlives
+    // reloads: a reload starts the session again, not the server.
+    std::vector<std::string> serverArgs = args;
     HostOptions options = takeHostOptions(args);
     options.firstScreen = startingScreenHtml();
     std::string openFile = subtitleFileArgument(args);
-    Desktop desktop(options, context, serverStart, std::move(openFile), std::move(views));
+    Desktop desktop(options, context, std::move(serverArgs), std::move(openFile), std::move(views));
     return desktop.run();
 }
 
