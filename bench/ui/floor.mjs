@@ -100,13 +100,13 @@ export function ratios(ms, result) {
 
 // The typed text's own frame (the page keeps what is typed, so it shows it
 // without waiting for the program), as ratios to the floor when there is one,
-// and how many batches with the row's derived parts were painted at most a
-// frame later.
+// and how many batches with the row's derived parts were painted in the
+// same frame or the next.
 export function typedLine(keys, result) {
   const own = keys.filter((k) => k.own !== null).map((k) => k.own);
   const s = stats(own);
   const d = derivedInTime(keys);
   return `  typed text painted: median=${fmt(s.median)}ms p95=${fmt(s.p95)}ms`
     + (result ? ` (${ratios(own, result)})` : '')
-    + `; derived parts at most a frame (16.7 ms) later: ${d.inTime} of ${d.n}`;
+    + `; derived parts in the same frame or the next: ${d.inTime} of ${d.n}`;
 }

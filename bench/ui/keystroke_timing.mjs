@@ -6,8 +6,8 @@
 // Each input is also timed to the first frame the engine paints after it on
 // its own (what the engine-alone floor measures: the typed text is in it, as
 // the page keeps what is typed), with a check that the program's batch (the
-// row's derived parts) begins its frame no later than one frame interval
-// (60 Hz) after that one, and, when the program runs
+// row's derived parts) is painted in that frame or the next one, and, when
+// the program runs
 // with --trace-batches, split into the steps of its round trip on one clock
 // (the system clock: the page's timeOrigin plus now, the program's stamps).
 // Also the summaries the window benches print.
@@ -25,13 +25,15 @@ const timeKeystrokes = `
   const clock = () => performance.timeOrigin + performance.now();
   const keys = window.__benchKeys = [];
   const batches = window.__benchBatches = [];
-  const frame = (then) => requestAnimationFrame(() => { const raf = clock(); setTimeout(() => then(raf, clock()), 0); });
+  // Callbacks of one frame share its time stamp, which tells frames apart.
+  const frame = (then) => requestAnimationFrame((stamp) => { const raf = clock(); setTimeout(() => then(raf, clock(), stamp), 0); });
   // On window, bubbling: after the runtime has numbered the input.
   window.addEventListener('input', (e) => {
     if (e.target !== box) return;
-    const k = { seq: box.__qseq, at: clock(), painted: null, own: null, ownRaf: null, task: null };
+    const k = { seq: box.__qseq, at: clock(), painted: null, own: null, ownRaf: null, task: null, nextFrame: null };
     keys.push(k);
     setTimeout(() => { k.task = clock() - k.at; }, 0);
+    requestAnimationFrame(() => requestAnimationFrame((stamp) => { k.nextFrame = stamp; }));
     frame((raf, painted) => { k.ownRaf = raf - k.at; k.own = painted - k.at; });
   });
   qelvo.applyJson = (text) => {
@@ -40,14 +42,15 @@ const timeKeystrokes = `
     qelvo.apply(batch);
     const mine = (batch.values || []).find(([id]) => id === box.__q);
     const b = { arrived, applied: clock(), trace: batch.trace || null, seq: mine ? mine[2] : null,
-      ops: batch.ops.length, bytes: text.length, raf: null, painted: null };
+      ops: batch.ops.length, bytes: text.length, raf: null, painted: null, frame: null };
     batches.push(b);
     const shown = mine ? keys.filter((k) => k.painted === null && !k.waiting && k.seq <= mine[2]) : [];
     for (const k of shown) { k.waiting = true; k.batch = batches.length - 1; }
     // The same frame test as the runtime's paint report.
-    frame((raf, painted) => {
+    frame((raf, painted, stamp) => {
       b.raf = raf;
       b.painted = painted;
+      b.frame = stamp;
       for (const k of shown) k.painted = painted - k.at;
     });
   };
@@ -67,7 +70,7 @@ export async function typeTimed(driver, count) {
   const [keys, batches] = await driver.executeScript('return [window.__benchKeys, window.__benchBatches]');
   for (const k of keys) {
     k.steps = k.batch === undefined ? null : stepsOf(k, batches[k.batch], batches);
-    if (k.batch !== undefined && batches[k.batch].raf !== null) k.batchRaf = batches[k.batch].raf - k.at;
+    if (k.batch !== undefined && batches[k.batch].raf !== null) k.batchFrame = batches[k.batch].frame;
   }
   return keys;
 }
@@ -84,13 +87,11 @@ function stepsOf(k, b, batches) {
     b.applied - b.arrived, b.raf - b.applied, b.painted - b.raf] };
 }
 
-// The input events whose batch began its frame within one frame interval
-// of the input's own frame (derived parts at most a frame behind the typed
-// text). The page's clock ticks in whole milliseconds.
+// The input events whose batch was painted in the input's own frame or the
+// frame after it (derived parts at most a frame behind the typed text).
 export function derivedInTime(keys) {
-  const frame = 1000 / 60 + 1;
-  const timed = keys.filter((k) => k.ownRaf !== null && k.batchRaf !== undefined);
-  return { n: timed.length, inTime: timed.filter((k) => k.batchRaf - k.ownRaf <= frame).length };
+  const timed = keys.filter((k) => k.nextFrame !== null && k.batchFrame !== undefined);
+  return { n: timed.length, inTime: timed.filter((k) => k.batchFrame <= k.nextFrame).length };
 }
 
 // One line per step: median and mean over the keystrokes that have steps.
