@@ -124,7 +124,7 @@ private:
     std::thread thread_;  // last: starts once the members above exist
 };
 
-// When the server starts if no frame has been painted by then.
+// When a new server starts if no frame has been painted by then.
 constexpr std::chrono::milliseconds serverStartLatest{2000};
 
 // One run of the window: the host, the frame's surroundings, and the work
@@ -143,11 +143,16 @@ public:
           ui_(host_.dispatcher(), host_.transport(),
               [this] { return frame_ ? frame_->render() : shell::renderStarting(titleBar_); }) {
         runtime_ = &ui_;
-        // The server, and after it the session, start once the page's first
-        // frame is on screen: until then the two cores are the engine's,
-        // starting its processes. A window that is never painted (started
-        // hidden) starts them a little later all the same.
-        startLatest_ = host_.dispatcher().startTimer(serverStartLatest, [this] { startServer(); });
+        // A new embedded server's first start hashes the administrator's
+        // password, whose 64 MiB beside the engine's start on two cores held
+        // the window's first frame back: that start, once per installation,
+        // waits for the first frame (or, for a window never painted, a little
+        // longer). Every other start begins at once, with the session after
+        // it, so the sign-in screen is no later.
+        if (choosesNewServer(args_))
+            startLatest_ = host_.dispatcher().startTimer(serverStartLatest, [this] { startServer(); });
+        else
+            startServer();
         ui_.onPainted([this, report = options.reportFirstPaint, painted = false](std::uint64_t) mutable {
             if (painted) return;
             painted = true;

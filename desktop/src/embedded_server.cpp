@@ -47,4 +47,9 @@ ServerChoice chooseServer(const std::vector<std::string>& args) {
     return startEmbeddedServer(embeddedDatabasePath());
 }
 
+bool choosesNewServer(const std::vector<std::string>& args) {
+    std::error_code ec;
+    return !auth::serverUrlSetting(args, auth::processEnvironment) && !fs::exists(embeddedDatabasePath(), ec);
+}
+
 }  // namespace qelvo::desktop

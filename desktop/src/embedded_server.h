@@ -33,4 +33,8 @@ ServerChoice startEmbeddedServer(const std::filesystem::path& database);
 // embedded one started from embeddedDatabasePath(). Throws as above.
 ServerChoice chooseServer(const std::vector<std::string>& args);
 
+// Whether chooseServer would create the embedded server's database, whose
+// first start hashes the administrator's password (Argon2id, 64 MiB).
+bool choosesNewServer(const std::vector<std::string>& args);
+
 }  // namespace qelvo::desktop
