@@ -16,6 +16,7 @@ TEST(EmbeddedServer, StartsOnLoopbackAndHandsOverTheFirstPasswordOnce) {
     testing::TempDir dir;
     ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
     EXPECT_EQ(desktop::embeddedDatabasePath(), dir.path / "qelvo" / "server.db");
+    EXPECT_TRUE(desktop::choosesNewServer({"qelvo"}));
 
     std::string password;
     {
@@ -44,6 +45,7 @@ TEST(EmbeddedServer, StartsOnLoopbackAndHandsOverTheFirstPasswordOnce) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // The next start keeps the account and has no password to show.
+    EXPECT_FALSE(desktop::choosesNewServer({"qelvo"}));
     auto again = desktop::startEmbeddedServer(desktop::embeddedDatabasePath());
     EXPECT_EQ(again.initialAdminPassword, "");
     ProviderFixture f(ui, again.baseUrl);
@@ -52,6 +54,9 @@ TEST(EmbeddedServer, StartsOnLoopbackAndHandsOverTheFirstPasswordOnce) {
 }
 
 TEST(EmbeddedServer, AConfiguredServerStartsNothing) {
+    testing::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+    EXPECT_FALSE(desktop::choosesNewServer({"qelvo", "--server", "https://qelvo.example.org/api"}));
     auto choice = desktop::chooseServer({"qelvo", "--server", "https://qelvo.example.org/api"});
     EXPECT_EQ(choice.baseUrl, "https://qelvo.example.org/api");
     EXPECT_EQ(choice.embedded, nullptr);
