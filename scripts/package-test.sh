@@ -83,7 +83,11 @@ grep -q "$password_file" "$work/install.log" && grep -q 'qelvo-server set-passwo
 as_root install -d -o qelvo-server -g qelvo-server -m 700 /var/lib/qelvo-server "$work/credentials"
 as_root install -o qelvo-server -m 400 "$password_file" "$work/credentials/admin-password"
 as_root chmod 755 "$work"
-as_root runuser -u qelvo-server -- env QELVO_SERVER_DB=/var/lib/qelvo-server/server.db \
+# Not through as_root: run in the background, the function would be a
+# subshell of its own, and the pid kept would not be the one that passes
+# the stop on to the server (runuser, or sudo).
+root=(); [ "$(id -u)" = 0 ] || root=(sudo)
+"${root[@]}" runuser -u qelvo-server -- env QELVO_SERVER_DB=/var/lib/qelvo-server/server.db \
   QELVO_SERVER_ADMIN_PASSWORD_FILE="$work/credentials/admin-password" \
   sh -c 'set -a; . /etc/qelvo-server/qelvo-server.env; exec qelvo-server --listen 127.0.0.1:0' \
   2>"$work/server.log" &
