@@ -293,14 +293,14 @@ int runDesktop(int argc, char** argv, shell::ViewTable views) {
         std::fprintf(stderr, "QELVO Tools is already open for this user; use that window.\n");
         return 1;
     }
-    // The embedded server (its database and, on a first start, the hash of
-    // the administrator's password) starts on its own thread. It outlives
-    // reloads: a reload starts the session again, not the server.
-    std::vector<std::string> serverArgs = args;
     HostOptions options = takeHostOptions(args);
     options.firstScreen = startingScreenHtml();
     std::string openFile = subtitleFileArgument(args);
-    Desktop desktop(options, context, std::move(serverArgs), std::move(openFile), std::move(views));
+    // The embedded server (its database and, on a first start, the hash of
+    // the administrator's password) starts on its own thread from the
+    // arguments left, which keep --server. It outlives reloads: a reload
+    // starts the session again, not the server.
+    Desktop desktop(options, context, std::move(args), std::move(openFile), std::move(views));
     return desktop.run();
 }
 
